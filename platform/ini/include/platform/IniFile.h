@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The text of one INI file with the Windows rules: sections and keys match
+// without regard to case, the first of duplicate keys wins, white space
+// around names and values is dropped, one pair of enclosing quotes is taken
+// off a value, CR LF and LF line ends read alike. Comments and lines it does
+// not understand are kept as they are when the file is written back.
+class IniFile {
+public:
+    IniFile() = default;
+
+    // A missing or unreadable file reads as empty.
+    static IniFile Load(const std::filesystem::path& path);
+    static IniFile Parse(std::string_view text);
+
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+    std::vector<std::string> Keys(std::string_view section) const;
+    std::vector<std::string> Sections() const;
+
+    // Creates the section and the key when missing.
+    void SetValue(std::string_view section, std::string_view key, std::string_view value);
+    void RemoveKey(std::string_view section, std::string_view key);
+    void RemoveSection(std::string_view section);
+
+    std::string Text() const;
+
+    // Writes through a temporary file and a rename, so a failed write
+    // leaves the old file whole. Answers false on any failure.
+    bool Save(const std::filesystem::path& path) const;
+
+private:
+    struct Line {
+        std::string text;
+        enum Kind { Other, Section, Entry } kind = Other;
+        std::string name;  // section name or key, trimmed
+        std::string value; // entry value, trimmed and unquoted
+    };
+
+    // Index of the section's header line, or npos.
+    size_t FindSection(std::string_view section) const;
+    // One past the section's last line.
+    size_t SectionEnd(size_t header) const;
+
+    std::vector<Line> lines_;
+    std::string lineEnd_ = "\n";
+};
+
+}

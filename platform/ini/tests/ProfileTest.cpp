@@ -1,0 +1,226 @@
+#include "testsupport/ScopedEnvironment.h"
+#include "testsupport/TempFolder.h"
+
+#include "platform/IniFile.h"
+#include "platform/Profile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <array>
+#include <sstream>
+#include <unistd.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteAll(const fs::path& path, std::string_view text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Every test gets its own Windows folder.
+class Profile : public ::testing::Test {
+protected:
+    TempFolder folder;
+    ScopedEnvironment windows { "COPIVA_WINDOWS_DIR", folder.Path().c_str() };
+};
+
+const char* kWinIni = "; comment stays\r\n"
+                      "[windows]\r\n"
+                      "device = PDF Printer,copiva,PDF: \r\n"
+                      "\r\n"
+                      "[KDFBDRV]\r\n"
+                      "DriverType=0\r\n"
+                      "DriverId=5 trailing\r\n"
+                      "driverid=9\r\n"
+                      "Quoted=\"  spaced  \"\r\n"
+                      "Junk=12abc\r\n"
+                      "Negative= -3\r\n"
+                      "Letters=abc\r\n"
+                      "Empty=\r\n"
+                      "[Devices]\r\n"
+                      "First=winspool,LPT1:\r\n"
+                      "Second Printer=winspool,LPT2:\r\n";
+
+struct LookupCase {
+    const char* section;
+    const char* key;
+    const char* expected;
+};
+
+class ProfileLookup : public Profile, public ::testing::WithParamInterface<LookupCase> { };
+
+TEST_P(ProfileLookup, SectionsAndKeysIgnoreCase)
+{
+    WriteAll(folder / "win.ini", kWinIni);
+    const auto& c = GetParam();
+    EXPECT_EQ(platform::GetProfileString(c.section, c.key, "<default>"), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ini, ProfileLookup,
+    ::testing::Values(LookupCase { "windows", "device", "PDF Printer,copiva,PDF:" },
+                      LookupCase { "WINDOWS", "DEVICE", "PDF Printer,copiva,PDF:" },
+                      LookupCase { "kdfbdrv", "DRIVERID", "5 trailing" }, // the first of duplicate keys wins
+                      LookupCase { "KDFBDRV", "Quoted", "  spaced  " },
+                      LookupCase { "KDFBDRV", "Empty", "" },
+                      LookupCase { "KDFBDRV", "Missing", "<default>" },
+                      LookupCase { "NoSuchSection", "device", "<default>" }));
+
+struct IntCase {
+    const char* key;
+    int defaultValue;
+    int expected;
+};
+
+class ProfileInts : public Profile, public ::testing::WithParamInterface<IntCase> { };
+
+TEST_P(ProfileInts, ParsesLikeWindows)
+{
+    WriteAll(folder / "WIN.INI", kWinIni);
+    const auto& c = GetParam();
+    EXPECT_EQ(platform::GetProfileInt("KDFBDRV", c.key, c.defaultValue), c.expected) << c.key;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ini, ProfileInts,
+                         ::testing::Values(IntCase { "DriverType", -1, 0 }, IntCase { "DriverId", -1, 5 },
+                                           IntCase { "Junk", 7, 12 }, IntCase { "Negative", 0, -3 },
+                                           IntCase { "Letters", 7, 7 }, IntCase { "Empty", -1, -1 },
+                                           IntCase { "Missing", -1, -1 }));
+
+TEST(ProfileIntParsing, SignsDigitsAndJunk)
+{
+    EXPECT_EQ(platform::ParseProfileInt("+42", 0), 42);
+    EXPECT_EQ(platform::ParseProfileInt("  -99x", 0), -99);
+    EXPECT_EQ(platform::ParseProfileInt("-", 8), 8);
+    EXPECT_EQ(platform::ParseProfileInt("4294967295", 0), -1);
+    EXPECT_EQ(platform::ParseProfileInt("99999999999999999999", 0), -1);
+}
+
+TEST_F(Profile, MissingFileGivesDefaults)
+{
+    EXPECT_EQ(platform::GetProfileString("windows", "device", ",,,,"), ",,,,");
+    EXPECT_EQ(platform::GetProfileInt("KDFB3DRV", "DriverType", -1), -1);
+    std::array<char, 16> buffer {};
+    EXPECT_EQ(platform::GetProfileString("devices", std::nullopt, "", buffer), 0u);
+    EXPECT_EQ(buffer[0], '\0');
+}
+
+TEST_F(Profile, ValuesAreCutToTheBufferAtCharacterBoundaries)
+{
+    platform::WritePrivateProfileString("Scanner", "Selected Scanner", "Escáner KX", "tovrin40.ini");
+    EXPECT_EQ(platform::GetPrivateProfileString("Scanner", "Selected Scanner", "", "tovrin40.ini"), "Escáner KX");
+    EXPECT_EQ(platform::GetPrivateProfileString("Scanner", "Selected Scanner", "", "tovrin40.ini", 5), "Esc");
+    // "á" is two bytes: a 5-byte buffer holds "Esc" and never half of it.
+    EXPECT_EQ(platform::GetPrivateProfileString("Scanner", "Selected Scanner", "", "tovrin40.ini", 6), "Escá");
+    EXPECT_EQ(platform::GetPrivateProfileString("Scanner", "Selected Scanner", "", "tovrin40.ini", 1), "");
+    std::array<char, 10> small {};
+    EXPECT_EQ(platform::GetPrivateProfileString("Scanner", "Selected Scanner", "", small, "tovrin40.ini"), 9u);
+    EXPECT_STREQ(small.data(), "Escáner ");
+}
+
+TEST_F(Profile, KeyAndSectionListsAreZeroSeparated)
+{
+    WriteAll(folder / "WIN.INI", kWinIni);
+    std::array<char, 64> buffer {};
+    size_t used = platform::GetProfileString("devices", std::nullopt, "", buffer);
+    EXPECT_EQ(std::string(buffer.data(), used), std::string("First\0Second Printer\0", 21));
+    EXPECT_EQ(buffer[used], '\0');
+
+    // A list that does not fit is cut, ended by two zeros, and answers size - 2.
+    std::array<char, 10> small {};
+    EXPECT_EQ(platform::GetProfileString("devices", std::nullopt, "", small), 8u);
+    EXPECT_EQ(std::string(small.data(), 10), std::string("First\0Se\0\0", 10));
+
+    std::array<char, 64> sections {};
+    used = platform::GetProfileString(std::nullopt, std::nullopt, "", sections);
+    EXPECT_EQ(std::string(sections.data(), used), std::string("windows\0KDFBDRV\0Devices\0", 24));
+}
+
+TEST_F(Profile, WritingCreatesFileAndSectionAndKeepsTheRest)
+{
+    EXPECT_TRUE(platform::WriteProfileString("spooler", "priority", "low"));
+    EXPECT_EQ(ReadAll(folder / "WIN.INI"), "[spooler]\npriority=low\n");
+
+    WriteAll(folder / "WIN.INI", kWinIni);
+    EXPECT_TRUE(platform::WriteProfileString("Spooler", "priority", "low"));
+    EXPECT_TRUE(platform::WriteProfileString("KDFBDRV", "DriverType", "1"));
+    EXPECT_TRUE(platform::WriteProfileString("KDFBDRV", "NewKey", "x"));
+    const std::string text = ReadAll(folder / "WIN.INI");
+    EXPECT_EQ(text.find("; comment stays\r\n"), 0u);
+    EXPECT_NE(text.find("[Spooler]\r\npriority=low\r\n"), std::string::npos);
+    EXPECT_NE(text.find("DriverType=1\r\n"), std::string::npos);
+    EXPECT_EQ(platform::GetProfileInt("kdfbdrv", "drivertype", -1), 1);
+    EXPECT_EQ(platform::GetProfileString("KDFBDRV", "NewKey", ""), "x");
+    EXPECT_EQ(platform::GetProfileString("Devices", "First", ""), "winspool,LPT1:");
+    // The new key lands in its own section, not at the end of the file.
+    EXPECT_LT(text.find("NewKey=x"), text.find("[Devices]"));
+}
+
+TEST_F(Profile, RemovingKeysAndSections)
+{
+    WriteAll(folder / "WIN.INI", kWinIni);
+    EXPECT_TRUE(platform::WriteProfileString("KDFBDRV", "DriverType", std::nullopt));
+    EXPECT_EQ(platform::GetProfileInt("KDFBDRV", "DriverType", -1), -1);
+    EXPECT_TRUE(platform::WriteProfileString("Devices", std::nullopt, std::nullopt));
+    EXPECT_EQ(platform::GetProfileString("Devices", "First", "gone"), "gone");
+    EXPECT_EQ(platform::GetProfileString("windows", "device", ""), "PDF Printer,copiva,PDF:");
+}
+
+TEST_F(Profile, LineEndsReadAlike)
+{
+    for (const char* text : { "[S]\nA=1\nB=2\n", "[S]\r\nA=1\r\nB=2\r\n", "[S]\r\nA=1\nB=2" }) {
+        WriteAll(folder / "x.ini", text);
+        EXPECT_EQ(platform::GetPrivateProfileInt("S", "A", 0, "x.ini"), 1) << text;
+        EXPECT_EQ(platform::GetPrivateProfileInt("S", "B", 0, "x.ini"), 2) << text;
+    }
+}
+
+TEST_F(Profile, PrivateFilesByPathOrBareName)
+{
+    fs::create_directories(folder / "other");
+    WriteAll(folder / "other/Settings.INI", "[a]\nb=c\n");
+    EXPECT_EQ(platform::GetPrivateProfileString("a", "b", "", (folder / "other/settings.ini").string()), "c");
+    EXPECT_EQ(platform::PrivateProfilePath("TOVRIN40.INI"), folder.Path() / "TOVRIN40.INI");
+}
+
+TEST_F(Profile, AFailedWriteLeavesTheOldFile)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    fs::create_directories(folder / "locked");
+    WriteAll(folder / "locked/a.ini", "[s]\nk=old\n");
+    chmod((folder / "locked").c_str(), 0500);
+    EXPECT_FALSE(platform::WritePrivateProfileString("s", "k", "new", (folder / "locked/a.ini").string()));
+    chmod((folder / "locked").c_str(), 0700);
+    EXPECT_EQ(ReadAll(folder / "locked/a.ini"), "[s]\nk=old\n");
+}
+
+TEST_F(Profile, AWriteThatCannotHappenAnswersFalse)
+{
+    WriteAll(folder / "plain", "not a folder");
+    EXPECT_FALSE(platform::WritePrivateProfileString("s", "k", "v", (folder / "plain/a.ini").string()));
+}
+
+TEST(IniFile, KeysBeforeAnySectionAreIgnoredAndUnknownLinesKept)
+{
+    auto file = platform::IniFile::Parse("loose=1\n[s]\njust text\nk=v\n");
+    EXPECT_EQ(file.Value("", "loose"), std::nullopt);
+    EXPECT_EQ(file.Keys("s"), (std::vector<std::string> { "k" }));
+    file.SetValue("s", "k", "w");
+    EXPECT_EQ(file.Text(), "loose=1\n[s]\njust text\nk=w\n");
+}
+
+}

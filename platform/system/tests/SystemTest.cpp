@@ -1,0 +1,188 @@
+#include "testsupport/ScopedEnvironment.h"
+#include "testsupport/TempFolder.h"
+
+#include "platform/Folders.h"
+#include "platform/InstanceLock.h"
+#include "platform/Library.h"
+#include "platform/OsVersion.h"
+#include "platform/Sleep.h"
+#include "platform/TempFile.h"
+#include "platform/WindowsPath.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Touch(const fs::path& path)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "x";
+}
+
+struct PathCase {
+    const char* asked;
+    const char* found; // relative to the folder
+};
+
+class ResolvePathCases : public ::testing::TestWithParam<PathCase> { };
+
+TEST_P(ResolvePathCases, MatchesEachComponentWithoutCase)
+{
+    TempFolder folder;
+    Touch(folder / "data/profiles/Printer One/caps.dat");
+    Touch(folder / "TWAIN_32/KDFB3/HXDRV32C.DLL");
+    Touch(folder / "twain_32/kdfb3/other.dll");
+    const auto& c = GetParam();
+    EXPECT_EQ(platform::ResolvePath(folder.Path(), c.asked), folder.Path() / c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsPath, ResolvePathCases,
+    ::testing::Values(PathCase { "data\\profiles\\printer one\\CAPS.DAT", "data/profiles/Printer One/caps.dat" },
+                      PathCase { "DATA/Profiles\\PRINTER ONE/caps.dat", "data/profiles/Printer One/caps.dat" },
+                      // The exact spelling wins over a folder that only matches without case.
+                      PathCase { "TWAIN_32\\KDFB3\\HXDRV32C.DLL", "TWAIN_32/KDFB3/HXDRV32C.DLL" },
+                      PathCase { "twain_32\\kdfb3\\OTHER.DLL", "twain_32/kdfb3/other.dll" },
+                      // Missing components stay as written, for files about to be made.
+                      PathCase { "data\\profiles\\New Printer\\caps.dat", "data/profiles/New Printer/caps.dat" },
+                      PathCase { "data\\\\profiles\\", "data/profiles" }));
+
+TEST(WindowsPath, AbsoluteAndDrivePaths)
+{
+    EXPECT_TRUE(platform::IsAbsolutePath("C:\\WINDOWS"));
+    EXPECT_TRUE(platform::IsAbsolutePath("/usr"));
+    EXPECT_TRUE(platform::IsAbsolutePath("\\x"));
+    EXPECT_FALSE(platform::IsAbsolutePath("data\\profiles"));
+    EXPECT_FALSE(platform::IsAbsolutePath(""));
+    EXPECT_EQ(platform::ResolvePath("/base", "C:\\tmp"), fs::path("/tmp"));
+    EXPECT_EQ(platform::ResolvePath("/base", "\\tmp"), fs::path("/tmp"));
+}
+
+TEST(WindowsPath, CaseFolding)
+{
+    EXPECT_TRUE(platform::EqualsIgnoringCase("Selected Scanner", "SELECTED scanner"));
+    EXPECT_FALSE(platform::EqualsIgnoringCase("abc", "abcd"));
+    EXPECT_FALSE(platform::EqualsIgnoringCase("a_c", "a-c"));
+}
+
+TEST(Folders, EnvironmentOverridesAndDefaults)
+{
+    {
+        ScopedEnvironment program("COPIVA_PROGRAM_DIR", "/opt/copier");
+        ScopedEnvironment windows("COPIVA_WINDOWS_DIR", nullptr);
+        EXPECT_EQ(platform::ProgramDirectory(), fs::path("/opt/copier"));
+        EXPECT_EQ(platform::WindowsDirectory(), fs::path("/opt/copier/windows"));
+    }
+    {
+        ScopedEnvironment program("COPIVA_PROGRAM_DIR", nullptr);
+        ScopedEnvironment windows("COPIVA_WINDOWS_DIR", "/var/win");
+        EXPECT_EQ(platform::WindowsDirectory(), fs::path("/var/win"));
+        // Without an override the program folder is the executable's.
+        EXPECT_TRUE(fs::exists(platform::ProgramDirectory() / "platform_system_tests"));
+    }
+}
+
+TEST(OsVersion, ConfiguredKindDefaultsToNt)
+{
+    struct Case {
+        const char* value;
+        int id;
+    };
+    for (auto c : { Case { nullptr, platform::PlatformWindowsNT }, Case { "win32s", platform::PlatformWin32s },
+                    Case { "Windows95", platform::PlatformWindows95 }, Case { "NT", platform::PlatformWindowsNT },
+                    Case { "7", 7 }, Case { "nonsense", platform::PlatformWindowsNT } }) {
+        ScopedEnvironment kind("COPIVA_OS_KIND", c.value);
+        EXPECT_EQ(platform::GetVersionPlatformId(), c.id) << (c.value ? c.value : "(unset)");
+    }
+    platform::SetVersionPlatformIdForTesting(5);
+    EXPECT_EQ(platform::GetVersionPlatformId(), 5);
+    platform::SetVersionPlatformIdForTesting(std::nullopt);
+}
+
+TEST(Library, LoadsByWindowsNameAndFindsEntries)
+{
+    auto library = platform::Library::Load(ANSWER_LIBRARY_FOLDER, "TWAIN_32\\kdfb3\\answer32.dll");
+    ASSERT_NE(library, nullptr) << platform::Library::LastLoadError();
+    auto* entry = library->Entry<int()>("AnswerEntry");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry(), 42);
+    EXPECT_EQ(library->Symbol("NoSuchEntry"), nullptr);
+}
+
+TEST(Library, MissingOrBrokenFilesDoNotLoad)
+{
+    TempFolder folder;
+    EXPECT_EQ(platform::Library::Load(folder.Path(), "HXDRV32.DLL"), nullptr);
+    EXPECT_NE(platform::Library::LastLoadError().find("no such file"), std::string::npos);
+    Touch(folder / "HXDRV32.DLL");
+    EXPECT_EQ(platform::Library::Load(folder.Path(), "hxdrv32.dll"), nullptr);
+}
+
+TEST(Sleep, HookReplacesTheWait)
+{
+    std::vector<unsigned> waits;
+    auto previous = platform::SetSleepHook([&](unsigned ms) { waits.push_back(ms); });
+    platform::Sleep(150);
+    platform::Sleep(100);
+    platform::SetSleepHook(previous);
+    EXPECT_EQ(waits, (std::vector<unsigned> { 150, 100 }));
+}
+
+TEST(TempFile, CreatesUniqueEmptyPrivateFilesWithThePrefix)
+{
+    TempFolder folder;
+    auto first = platform::CreateTempFile("lm", folder.Path());
+    auto second = platform::CreateTempFile("lmxyz", folder.Path());
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(first->filename().string().substr(0, 2), "lm");
+    EXPECT_EQ(second->filename().string().substr(0, 3), "lmx");
+    EXPECT_EQ(fs::file_size(*first), 0u);
+    struct stat info {};
+    ASSERT_EQ(stat(first->c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_FALSE(platform::CreateTempFile("lm", folder / "missing"));
+}
+
+TEST(InstanceLock, OneHolderAtATimeAndReleasedWhenTheHolderDies)
+{
+    TempFolder folder;
+    const auto lockFile = folder / "tovrin40.lock";
+    {
+        auto first = platform::InstanceLock::TryAcquire(lockFile);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(platform::InstanceLock::TryAcquire(lockFile), nullptr);
+    }
+    EXPECT_NE(platform::InstanceLock::TryAcquire(lockFile), nullptr);
+
+    // A holder that dies without letting go frees the lock all the same.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        auto held = platform::InstanceLock::TryAcquire(lockFile);
+        char byte = held ? 'y' : 'n';
+        (void)!write(ready[1], &byte, 1);
+        pause();
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'y');
+    EXPECT_EQ(platform::InstanceLock::TryAcquire(lockFile), nullptr);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_NE(platform::InstanceLock::TryAcquire(lockFile), nullptr);
+}
+
+}

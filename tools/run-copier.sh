@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the programs and starts the copier from the build tree, on its
+# embedded defaults (the built-in sample-page scanner, the PDF printer).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+cmake --preset default
+cmake --build --preset default -j "$(nproc)"
+if [ -x build/bin/tovrin40 ]; then
+  exec build/bin/tovrin40 "$@"
+fi
+echo "built; the copier program is not part of this build yet"
