@@ -41,7 +41,8 @@ bool ReadScannerFile(std::string_view fileName, ScannerCapsRecord& record);
 bool ScannerSupports(const ScannerCapsRecord& record, int dpi, int mode);
 // The description file whose identity agrees with `identity` in its first 24
 // characters; otherwise `fileName` gets the unknown-scanner text and false.
-bool LookupScannerFileById(std::string_view identity, std::string& fileName);
+bool LookupScannerFileById(std::string_view identity, std::string& fileName,
+                           std::string_view unknownText = kUnknownScannerText);
 
 // A SCSI scanner found on the bus, named by its description file.
 struct IdentifiedScsiScanner {

@@ -75,7 +75,8 @@ private:
 };
 
 // Line readers with the C rules (leading white space, sign, digits; anything
-// after is ignored). Nullopt for a missing line or, for numbers, no number.
+// after is ignored; no number reads as 0). Nullopt for a missing line.
+// Integers beyond 16 bits saturate; a number that is not finite reads as 0.
 std::optional<std::int16_t> ParseShortLine(TextLines& lines);
 std::optional<double> ParseDoubleLine(TextLines& lines);
 std::optional<std::string> ParseStringLine(TextLines& lines);
@@ -101,8 +102,5 @@ struct ScannerDescription {
 std::string WriteScannerFile(const ScannerDescription& description);
 // Up to 6 significant digits, no trailing zeros or point: 8.5, 11.
 std::string FormatInches(double inches);
-
-// Cuts a text to at most `maxBytes` without splitting a UTF-8 character.
-std::string_view CutAtCharacter(std::string_view text, std::size_t maxBytes);
 
 }

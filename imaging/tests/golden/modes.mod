@@ -1,0 +1,3 @@
+Normal
+Foto brillante
+Transparencia
