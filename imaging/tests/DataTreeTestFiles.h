@@ -13,8 +13,7 @@
 // The golden files of the data tree, kept beside the tests.
 inline std::filesystem::path GoldenFile(std::string_view name)
 {
-    const char* source = std::getenv("COPIVA_SOURCE_DIR");
-    return std::filesystem::path(source ? source : ".") / "imaging" / "tests" / "golden" / name;
+    return std::filesystem::path(__FILE__).parent_path() / "golden" / name;
 }
 
 inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path)

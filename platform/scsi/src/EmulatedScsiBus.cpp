@@ -192,7 +192,8 @@ public:
     {
         std::vector<ScsiDeviceAddress> found;
         for (const EmulatedDevice& device : devices_)
-            if (device.type == kDeviceTypeProcessor || device.type == kDeviceTypeScanner)
+            if ((device.type == kDeviceTypeProcessor || device.type == kDeviceTypeScanner)
+                && device.address.adapter < adapters_)
                 found.push_back(device.address);
         return found;
     }
