@@ -68,9 +68,14 @@ TEST_F(DataFolderTest, CopierFindsEveryModeTheBuilderStores)
     PrinterCaps caps;
     ASSERT_TRUE(ReadPrinterCaps(*folder, caps));
     EXPECT_EQ(caps.GetFormatVersion(), 2);
-    ASSERT_TRUE(ReadModeNames(caps, "KALDO   FB600 SCANNER   1.0"));
-    ASSERT_EQ(caps.GetMediaCount(), 4);
-    EXPECT_EQ(caps.mediaNames[3], "Cartulina");
+    // By the scanner's identity or by its description file's name.
+    for (std::string_view scanner : { "KALDO   FB600 SCANNER   1.0", "KFB600.DAT" }) {
+        caps.mediaCount = 0;
+        ASSERT_TRUE(ReadModeNames(caps, scanner)) << scanner;
+        ASSERT_EQ(caps.GetMediaCount(), 4);
+        EXPECT_EQ(caps.mediaNames[3], "Cartulina");
+        EXPECT_EQ(BuildDevModePath(caps.GetName(), scanner), Profiles() / "TINTOR~1" / "kfb600.dm");
+    }
 
     std::filesystem::path devMode = BuildDevModePath(caps.GetName(), "KALDO   FB600 SCANNER   1.0");
     EXPECT_EQ(devMode, Profiles() / "TINTOR~1" / "kfb600.dm");

@@ -140,6 +140,7 @@ TEST(CapsFileTest, Version1CountsDefaultsAndPaperAreKeptInRange)
     const Case cases[] = {
         { "9", "3", "1", 3, 9, 3, 1 },
         { "9", "12", "2", 12, 9, 8, 2 },
+        { "9", "30000", "2", 8, 9, 8, 2 },
         { "9", "3", "9", 3, 9, 3, 0 },
         { "9", "3", "3", 3, 9, 3, 0 },
         { "9", "3", "-1", 3, 9, 3, 0 },
