@@ -177,11 +177,14 @@ TEST_F(FinderTest, ScannerDevicesCountOnlyAGoodInquiry)
 TEST_F(FinderTest, ScannerDevicesFillNoMoreThanTheCallersRecords)
 {
     WinIni("[KDFBDRV]\nDriverType=0\nDriverId=3\n");
-    std::string bus = "adapters 8\n";
-    for (int adapter = 0; adapter < 8; ++adapter)
-        bus += "device " + std::to_string(adapter) + " 3 6 : KALDO   FB600 SCANNER   \n";
-    Bus(bus);
-    EXPECT_EQ(Find(platform::PlatformWindowsNT).size(), 6u);
+    for (std::string_view seventh : { "", "status=2 " }) {
+        std::string bus = "adapters 8\n";
+        for (int adapter = 0; adapter < 8; ++adapter)
+            bus += "device " + std::to_string(adapter) + " 3 6 " + std::string(adapter == 6 ? seventh : "")
+                + ": KALDO   FB600 SCANNER   \n";
+        Bus(bus);
+        EXPECT_EQ(Find(platform::PlatformWindowsNT).size(), 6u) << seventh;
+    }
 }
 
 TEST_F(FinderTest, OtherOsKindsFindNothing)

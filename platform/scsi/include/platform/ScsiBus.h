@@ -47,6 +47,11 @@ public:
 };
 
 // The emulated bus when $COPIVA_SCSI_BUS names a file, else SCSI generic.
+// The bus file holds one statement a line ('#' starts a comment):
+//   adapters <count>
+//   device <adapter> <target> <type> [lun=<n>] [status=<n>] [length=<n>]
+//          [additional=<n>] [pending] : <INQUIRY text from byte 8>
+// See EmulatedScsiBus.cpp for what each option does.
 std::unique_ptr<ScsiBus> OpenScsiBus();
 std::unique_ptr<ScsiBus> OpenEmulatedScsiBus(const std::filesystem::path& busFile);
 // SCSI generic devices named sg<n> in `deviceFolder`.
