@@ -70,16 +70,15 @@ function(copiva_add_tests name)
   if(ARG_QT_APP)
     target_link_libraries(${name} PRIVATE copiva_qt_test_main)
   else()
-    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE copiva_test_main)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/runtime;COPIVA_BUILD_PROGRAM_DIR=${COPIVA_PROGRAM_DIR};COPIVA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    # The rest of the test environment is set by the test mains
+    # (testsupport/TestEnvironment.h): a list here reaches ctest cut short.
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/runtime)
-file(CHMOD ${CMAKE_BINARY_DIR}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
