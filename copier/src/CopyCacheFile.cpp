@@ -52,8 +52,11 @@ std::istream& ReadCacheStrip(std::istream& in, ScanStrip& strip)
 CopyCacheReader::CopyCacheReader(std::istream& in, int width, int height)
     : in_(in)
 {
+    // A stream that cannot seek is read from where it stands.
     in_.clear();
     in_.seekg(0);
+    if (in_.fail())
+        in_.clear();
     std::array<std::uint8_t, BmpFileHeader::kSize> fileBytes {};
     std::array<std::uint8_t, BmpInfoHeader::kSize> infoBytes {};
     in_.read(reinterpret_cast<char*>(fileBytes.data()), fileBytes.size());
@@ -76,14 +79,16 @@ CopyCacheReader::CopyCacheReader(std::istream& in, int width, int height)
     }
     // The whole image must be there before the first row is printed.
     const std::istream::pos_type start = in_.tellg();
+    if (start == std::istream::pos_type(-1))
+        return;
     in_.seekg(0, std::ios::end);
     const std::istream::pos_type end = in_.tellg();
+    in_.clear();
     in_.seekg(start);
-    if (start != std::istream::pos_type(-1) && end != std::istream::pos_type(-1)
-        && std::int64_t(end) < kHeaders + pixelBytes)
-        status_ = Status::Truncated;
     if (!in_)
         status_ = Status::ReadError;
+    else if (end != std::istream::pos_type(-1) && std::int64_t(end) < kHeaders + pixelBytes)
+        status_ = Status::Truncated;
 }
 
 std::unique_ptr<ScanStrip> CopyCacheReader::MakeStrip(int rows) const
