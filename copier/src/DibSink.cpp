@@ -36,9 +36,11 @@ bool DibSink::Write(ScanStrip* strip)
     if (!image_)
         return false;
     const int height = image_->getHeight();
-    // The bar moves by the rows this strip brought, whatever the strip size.
+    const int first = std::clamp(strip->FirstLine(), 0, height);
+    const int end = std::clamp(strip->FirstLine() + strip->LineCount(), 0, height);
+    // The bar moves by the image rows this strip brought, whatever its size.
     if (progress_) {
-        progress_->SetStep(double(strip->LineCount()) / height);
+        progress_->SetStep(double(std::max(end - first, 0)) / height);
         progress_->Step();
     }
     if (job_->PumpMessages()) {
@@ -47,12 +49,8 @@ bool DibSink::Write(ScanStrip* strip)
     }
     const std::size_t bytes =
         std::min<std::size_t>(std::size_t(image_->getWidth()), std::size_t(strip->GetWidth())) * 3;
-    for (int i = 0; i < strip->LineCount(); ++i) {
-        const int line = strip->FirstLine() + i;
-        if (line < 0 || line >= height)
-            continue;
-        std::memcpy(image_->getLineStart(height - 1 - line), strip->RowPtr(i), bytes);
-    }
+    for (int line = first; line < end; ++line)
+        std::memcpy(image_->getLineStart(height - 1 - line), strip->RowPtr(line - strip->FirstLine()), bytes);
     return true;
 }
 
