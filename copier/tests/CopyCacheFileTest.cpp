@@ -99,6 +99,17 @@ TEST(CopyCacheFile, StartsEmptyAndIsDeletedAlsoWhenNothingWasWritten)
     EXPECT_FALSE(std::filesystem::exists(name));
 }
 
+TEST(CopyCacheFile, ACacheThatCannotBeOpenedReportsItInsteadOfHoldingAPage)
+{
+    TempFolder folder;
+    CopyCacheFile cache(folder / "missing" / "lm0001.tmp");
+    EXPECT_FALSE(cache.IsOpen());
+    WriteScan(cache.GetStream(), Page(6, 12));
+    EXPECT_FALSE(cache.FinishWriting());
+    CopyCacheReader reader(cache.GetStream(), 6, 12);
+    EXPECT_FALSE(reader.IsGood());
+}
+
 TEST(CopyCacheReader, ABadCacheHandsOutNoRows)
 {
     using Status = CopyCacheReader::Status;
