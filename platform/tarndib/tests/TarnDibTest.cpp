@@ -43,20 +43,20 @@ void PutLe(std::vector<std::byte>& out, std::uint32_t value, int bytes)
 
 // A packed DIB (optionally with its file header) of a bottom-up image whose
 // pixel bytes are their own offset within the rows, so misplaced rows show.
-struct DibSpec {
+struct DibLayout {
     int width = 3, height = 2, bits = 24, planes = 1, compression = 0;
     std::uint32_t coloursUsed = 0, pelsPerMetre = 11811; // 300 dpi
     bool fileHeader = false;
     int cutBytes = 0; // bytes taken off the end
 };
 
-std::vector<std::byte> MakeDib(const DibSpec& spec)
+std::vector<std::byte> MakeDib(const DibLayout& layout)
 {
-    const std::size_t stride = (std::size_t(spec.width) * spec.bits / 8 + 3) & ~std::size_t(3);
-    const std::size_t colours = spec.bits == 8 ? (spec.coloursUsed ? spec.coloursUsed : 256) : 0;
-    const std::size_t rows = static_cast<std::size_t>(std::abs(spec.height));
+    const std::size_t stride = (std::size_t(layout.width) * layout.bits / 8 + 3) & ~std::size_t(3);
+    const std::size_t colours = layout.bits == 8 ? (layout.coloursUsed ? layout.coloursUsed : 256) : 0;
+    const std::size_t rows = static_cast<std::size_t>(std::abs(layout.height));
     std::vector<std::byte> out;
-    if (spec.fileHeader) {
+    if (layout.fileHeader) {
         out.push_back(std::byte('B'));
         out.push_back(std::byte('M'));
         PutLe(out, static_cast<std::uint32_t>(54 + colours * 4 + stride * rows), 4);
@@ -64,21 +64,21 @@ std::vector<std::byte> MakeDib(const DibSpec& spec)
         PutLe(out, static_cast<std::uint32_t>(54 + colours * 4), 4);
     }
     PutLe(out, 40, 4);
-    PutLe(out, static_cast<std::uint32_t>(spec.width), 4);
-    PutLe(out, static_cast<std::uint32_t>(spec.height), 4);
-    PutLe(out, static_cast<std::uint32_t>(spec.planes), 2);
-    PutLe(out, static_cast<std::uint32_t>(spec.bits), 2);
-    PutLe(out, static_cast<std::uint32_t>(spec.compression), 4);
+    PutLe(out, static_cast<std::uint32_t>(layout.width), 4);
+    PutLe(out, static_cast<std::uint32_t>(layout.height), 4);
+    PutLe(out, static_cast<std::uint32_t>(layout.planes), 2);
+    PutLe(out, static_cast<std::uint32_t>(layout.bits), 2);
+    PutLe(out, static_cast<std::uint32_t>(layout.compression), 4);
     PutLe(out, 0, 4);
-    PutLe(out, spec.pelsPerMetre, 4);
-    PutLe(out, spec.pelsPerMetre, 4);
-    PutLe(out, spec.coloursUsed, 4);
+    PutLe(out, layout.pelsPerMetre, 4);
+    PutLe(out, layout.pelsPerMetre, 4);
+    PutLe(out, layout.coloursUsed, 4);
     PutLe(out, 0, 4);
     for (std::size_t i = 0; i < colours; ++i) // entry i: blue i, green 255 - i, red 7
         PutLe(out, static_cast<std::uint32_t>(i | (255 - i) << 8 | 7 << 16), 4);
     for (std::size_t i = 0; i < stride * rows; ++i)
         out.push_back(static_cast<std::byte>(i));
-    out.resize(out.size() - spec.cutBytes);
+    out.resize(out.size() - layout.cutBytes);
     return out;
 }
 
@@ -153,7 +153,7 @@ TEST(TarnDibAttach, TakesWellFormedBlocksInPlace)
 
 TEST(TarnDibAttach, RefusesBlocksThatDoNotHoldAWholeImage)
 {
-    struct Case { const char* what; DibSpec spec; };
+    struct Case { const char* what; DibLayout layout; };
     const Case cases[] = {
         { "last row cut short", { .cutBytes = 1 } },
         { "file header, last row cut", { .fileHeader = true, .cutBytes = 1 } },
@@ -167,7 +167,7 @@ TEST(TarnDibAttach, RefusesBlocksThatDoNotHoldAWholeImage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto bytes = MakeDib(c.spec);
+        const auto bytes = MakeDib(c.layout);
         CTarnDib dib(QSize(4, 4), 24);
         EXPECT_FALSE(dib.Attach(Block(bytes), bytes.size()));
         EXPECT_TRUE(dib.IsEmpty());
