@@ -115,11 +115,12 @@ std::optional<std::string> ScannerModelTable::Find(std::span<const std::uint8_t>
 std::string ScannerModelCache::Lookup(const std::filesystem::path& file, std::span<const std::uint8_t> info)
 {
     std::lock_guard lock(mutex_);
-    if (table_.Empty()) {
+    ScannerModelTable& table = tables_[file];
+    if (table.Empty()) {
         if (auto read = ScannerModelTable::Read(file))
-            table_ = std::move(*read);
+            table = std::move(*read);
     }
-    if (auto name = table_.Find(info))
+    if (auto name = table.Find(info))
         return *name;
     return std::string(kUnknownScanner);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -43,8 +44,8 @@ private:
     std::vector<ScannerRecord> records_;
 };
 
-// The process-wide table, read from a file on first use; a missing or empty
-// file is tried again at the next lookup.
+// The process-wide tables, each read from its file on first use and kept; a
+// missing or empty file is tried again at the next lookup.
 class ScannerModelCache {
 public:
     // "Unknown Scanner" when no record matches.
@@ -54,7 +55,7 @@ public:
 
 private:
     std::mutex mutex_;
-    ScannerModelTable table_;
+    std::map<std::filesystem::path, ScannerModelTable> tables_;
 };
 
 inline constexpr std::string_view kUnknownScanner = "Unknown Scanner";
