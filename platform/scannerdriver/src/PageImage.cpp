@@ -70,8 +70,8 @@ std::optional<PageImage> PageImage::Parse(std::string_view bytes, std::string* e
         Fail(error, "image size out of range");
         return std::nullopt;
     }
-    if (maxValue != 255) {
-        Fail(error, "only 8-bit samples are read");
+    if (maxValue == 0 || maxValue > 65535) {
+        Fail(error, "sample range out of range");
         return std::nullopt;
     }
     // Exactly one white-space byte separates the header from the samples.
@@ -81,8 +81,9 @@ std::optional<PageImage> PageImage::Parse(std::string_view bytes, std::string* e
     }
     ++at;
     const std::size_t channels = colour ? 3 : 1;
+    const std::size_t sampleBytes = maxValue > 255 ? 2 : 1;
     const std::size_t samples = std::size_t(width) * height * channels;
-    if (bytes.size() - at < samples) {
+    if ((bytes.size() - at) / sampleBytes < samples) {
         Fail(error, "the samples are cut short");
         return std::nullopt;
     }
@@ -91,11 +92,16 @@ std::optional<PageImage> PageImage::Parse(std::string_view bytes, std::string* e
     page.height_ = height;
     page.pixels_.resize(std::size_t(width) * height * 3);
     const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data() + at);
-    if (colour) {
-        std::copy(in, in + samples, page.pixels_.begin());
-    } else {
-        for (std::size_t i = 0; i < samples; ++i)
-            std::fill_n(page.pixels_.begin() + static_cast<std::ptrdiff_t>(i * 3), 3, in[i]);
+    auto sample = [&](std::size_t i) -> std::uint8_t {
+        const std::uint32_t value = sampleBytes == 2 ? (std::uint32_t(in[2 * i]) << 8 | in[2 * i + 1]) : in[i];
+        const std::uint32_t clipped = std::min(value, maxValue);
+        return static_cast<std::uint8_t>((clipped * 255 + maxValue / 2) / maxValue);
+    };
+    for (std::size_t i = 0; i < samples; ++i) {
+        if (colour)
+            page.pixels_[i] = sample(i);
+        else
+            std::fill_n(page.pixels_.begin() + static_cast<std::ptrdiff_t>(i * 3), 3, sample(i));
     }
     return page;
 }

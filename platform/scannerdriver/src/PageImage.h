@@ -10,8 +10,8 @@
 
 namespace scannerdriver {
 
-// The page lying on the emulated bed: an 8-bit binary PPM (P6) or PGM (P5)
-// that covers the whole bed, held as red, green, blue.
+// The page lying on the emulated bed: a binary PPM (P6) or PGM (P5) that
+// covers the whole bed, held as 8-bit red, green, blue.
 class PageImage {
 public:
     static constexpr std::uint32_t kMaxSide = 20000;
