@@ -3,6 +3,7 @@
 #include "platform/OsVersion.h"
 #include "platform/Sleep.h"
 #include "scanner/ScannerExceptions.h"
+#include "scanner/ScannerHandle.h"
 #include "scanner/ScannerIdentification.h"
 #include "scanner/ScannerModelTable.h"
 
@@ -360,6 +361,16 @@ void DriverScanner::AbortScan()
     } catch (...) {
         // Draining only empties the driver; a failure there changes nothing.
     }
+}
+
+std::unique_ptr<Scanner> CreateDriverScanner()
+{
+    return std::make_unique<DriverScanner>();
+}
+
+std::unique_ptr<ScannerHandle> CreateDriverScannerHandle()
+{
+    return std::make_unique<ScannerHandle>(CreateDriverScanner());
 }
 
 }

@@ -156,6 +156,13 @@ TEST_F(DriverEndToEnd, TheScannerDescribesItsBed)
     EXPECT_EQ(step, 5);
 }
 
+TEST_F(DriverEndToEnd, TheFactoryHandleOpensTheChosenDriver)
+{
+    EmulatedDriverFolder folder(kConfig);
+    auto handle = CreateDriverScannerHandle();
+    EXPECT_EQ(handle->GetMaxScanArea(), ScanRect(0, 0, 2.0, 3.0));
+}
+
 TEST_F(DriverEndToEnd, GetNameLooksTheIdentityUp)
 {
     EmulatedDriverFolder folder(std::string(kConfig) + "Identity = 10 20 30\n");

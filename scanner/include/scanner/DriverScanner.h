@@ -103,4 +103,10 @@ private:
     GreyLineHolder grey_;
 };
 
+class ScannerHandle;
+
+// A new driver scanner, and a new handle over one; both open the driver.
+std::unique_ptr<Scanner> CreateDriverScanner();
+std::unique_ptr<ScannerHandle> CreateDriverScannerHandle();
+
 }
