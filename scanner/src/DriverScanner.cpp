@@ -137,7 +137,9 @@ void DriverScanner::GetResolutions(std::vector<IntPair>& resolutions)
 {
     const std::uint16_t* table = nullptr;
     const std::int32_t count = entries_.getResolution(&table);
-    if (table == nullptr)
+    // The count is the driver's word for the table's length; a count beyond
+    // any scanner's list is nonsense, not a longer list.
+    if (table == nullptr || count < 0 || count > kMaxResolutions)
         return;
     for (std::int32_t i = 0; i < count; ++i)
         resolutions.emplace_back(table[i], table[i]);

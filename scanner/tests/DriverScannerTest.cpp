@@ -174,6 +174,22 @@ TEST_F(DriverScannerTest, SettingsReachTheDriverInItsUnits)
     EXPECT_EQ(scanner->GetRomVersion(), "2.05");
 }
 
+TEST_F(DriverScannerTest, AResolutionCountBeyondAnyListGivesNone)
+{
+    fake::State().resolutions.assign(DriverScanner::kMaxResolutions + 1, 300);
+    auto scanner = Prepared();
+    std::vector<IntPair> resolutions;
+    scanner->GetResolutions(resolutions);
+    EXPECT_TRUE(resolutions.empty());
+    fake::State().resolutionCount = -3;
+    scanner->GetResolutions(resolutions);
+    EXPECT_TRUE(resolutions.empty());
+    fake::State().resolutions.resize(DriverScanner::kMaxResolutions);
+    fake::State().resolutionCount = -1;
+    scanner->GetResolutions(resolutions);
+    EXPECT_EQ(resolutions.size(), std::size_t(DriverScanner::kMaxResolutions));
+}
+
 class RecordingProgress : public ScanProgress {
 public:
     void ScanStarted() override { events.push_back(-1); }
@@ -338,6 +354,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, DriverScannerImageSize,
                                            SizeCase { 0x7FFFFFFF, 100, 100, false },
                                            SizeCase { 1700, 2200, 200, true }, SizeCase { 1701, 100, 200, false },
                                            SizeCase { 0, 0, 100, true }));
+
+TEST_F(DriverScannerTest, WithoutAResolutionTheLargestListedBoundsTheImage)
+{
+    for (const auto& [width, accepted] : { std::pair { 2550, true }, std::pair { 2551, false } }) {
+        fake::ResetState();
+        fake::State().width = width;
+        auto scanner = Open();
+        fake::State().replies = { scannerdriver::kAck };
+        if (accepted)
+            EXPECT_NO_THROW(scanner->StartScan()) << width;
+        else
+            EXPECT_THROW(scanner->StartScan(), ScannerException) << width;
+    }
+}
 
 TEST_F(DriverScannerTest, AnEmptyImageIsCompleteAtOnce)
 {

@@ -94,7 +94,7 @@ std::int32_t PMGetRom(char* text)
 std::int32_t PMGetResolution(const std::uint16_t** table)
 {
     *table = state.resolutions.data();
-    return static_cast<std::int32_t>(state.resolutions.size());
+    return state.resolutionCount >= 0 ? state.resolutionCount : static_cast<std::int32_t>(state.resolutions.size());
 }
 
 std::int32_t PMGetMaxScan(std::int32_t, std::uint16_t* width, std::uint16_t* height)

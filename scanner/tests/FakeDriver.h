@@ -23,6 +23,7 @@ struct DriverState {
     bool refuseWrite = false;
     std::deque<std::uint8_t> replies;
     std::vector<std::uint16_t> resolutions { 100, 300 };
+    std::int32_t resolutionCount = -1; // -1: the table's own length
     std::uint16_t bedWidth = 850;
     std::uint16_t bedHeight = 1100;
     // The image PMInitAcquire announces.

@@ -27,6 +27,7 @@ public:
 class DriverScanner : public Scanner {
 public:
     static constexpr int kStripLines = 100;
+    static constexpr int kMaxResolutions = 64;
 
     // Opens the library that ScannerLibrary chooses.
     DriverScanner();
