@@ -323,8 +323,9 @@ bool DriverScanner::ReadStrip()
 
     bool lastLines = false;
     int got = 0;
-    if (IsGray()) {
-        GreyLineBuffer& grey = *grey_.Get();
+    // The scan's kind was fixed when it started: a grey scan has its buffer.
+    if (GreyLineBuffer* buffer = grey_.Get()) {
+        GreyLineBuffer& grey = *buffer;
         got = ReadLines(grey.Bits(), grey.Stride(), wanted, lastLines);
         for (int y = 0; y < got; ++y) {
             const unsigned char* in = grey.RowPtr(static_cast<std::size_t>(y));

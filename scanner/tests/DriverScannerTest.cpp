@@ -400,6 +400,16 @@ TEST_F(DriverScannerTest, GreyIsExpandedToEqualBytes)
         }
 }
 
+TEST_F(DriverScannerTest, ChoosingGreyDuringAScanWaitsForTheNextScan)
+{
+    auto scanner = Prepared(100);
+    fake::State().replies = { scannerdriver::kAck };
+    ScanStrip* strip = scanner->StartScan();
+    scanner->SetGray(true);
+    scanner->ReadStrip();
+    EXPECT_EQ(strip->RowPtr(1)[2].Green(), fake::State().sample(2, 1, 1));
+}
+
 TEST_F(DriverScannerTest, RedAndBlueSwapOnlyInTheCopiersOrder)
 {
     fake::State().sample = [](int, int, int c) { return static_cast<std::uint8_t>(10 + 10 * c); };
