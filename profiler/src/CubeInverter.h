@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Cube.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+// For a wanted scanned colour, the printer colour that produces it: an exact
+// search through the tetrahedra of the measured cube, or, outside the
+// printer's gamut, the inverse of the point where the line toward the grey
+// axis crosses the gamut's boundary.
+class CubeInverter {
+public:
+    CubeInverter() { Clear(); }
+    ~CubeInverter() { Clear(); }
+    CubeInverter(const CubeInverter&) = delete;
+    CubeInverter& operator=(const CubeInverter&) = delete;
+
+    void Clear();
+    // Copies the measured cube: later changes to it do not reach the inverter.
+    int Init(const Cube* measured, float saturation, float brightness, float greyBlend);
+
+    int FindInverse(const unsigned char target[3], unsigned char result[3], int* exact) const;
+    int FindExactInverse(const unsigned char target[3], unsigned char result[3]) const;
+    int MapToGamut(const unsigned char target[3], unsigned char result[3]) const;
+
+    // Offered checks; the inversion never calls them.
+    int CheckGreyLineInGamut() const;
+    int HasDuplicateNodes() const;
+
+    unsigned char MinGrey() const { return mMinGrey; }
+    unsigned char MaxGrey() const { return mMaxGrey; }
+    unsigned char MidGrey() const { return midGrey_; }
+    float GreyThreshold() const { return mGreyThreshold; }
+    float Saturation() const { return saturation_; }
+    float Brightness() const { return brightness_; }
+    float GreyBlend() const { return greyBlend_; }
+
+private:
+    struct Box {
+        unsigned char low[3];
+        unsigned char high[3];
+    };
+
+    void ComputeGreyRange();
+    void ComputeBoxes();
+    bool CrossBoundary(const float target[3], const float grey[3], unsigned char result[3]) const;
+    void PushCrossing(class SearchList& list, const float target[3], const float grey[3], int r0, int r1, int r2) const;
+
+    std::unique_ptr<Cube> cube_;
+    float saturation_ = 1.0f;
+    float brightness_ = 0.0f;
+    float greyBlend_ = 0.5f;
+    float mGreyThreshold = 0.0f;
+    unsigned char mMinGrey = 0;
+    unsigned char mMaxGrey = 255;
+    unsigned char midGrey_ = 127;
+    // The value range of every tetrahedron (cell x 6 + tag - 1), so that the
+    // exact search rejects almost every candidate with six comparisons.
+    std::vector<Box> boxes_;
+};
