@@ -23,6 +23,8 @@ void CubeInverter::Clear()
 {
     cube_.reset();
     boxes_.clear();
+    buckets_.clear();
+    triangles_.clear();
     mMinGrey = 0;
     mMaxGrey = 255;
     saturation_ = 1.0f;
@@ -44,6 +46,7 @@ int CubeInverter::Init(const Cube* measured, float saturation, float brightness,
         return 0;
     cube_ = std::move(copy);
     ComputeBoxes();
+    ComputeTriangles();
     ComputeGreyRange();
     return 1;
 }
@@ -67,6 +70,66 @@ void CubeInverter::ComputeBoxes()
                     }
                 }
             }
+    buckets_.assign(std::size_t(kBuckets) * kBuckets * kBuckets, {});
+    for (std::size_t t = 0; t < boxes_.size(); ++t) {
+        const Box& box = boxes_[t];
+        for (int b0 = box.low[0] >> kBucketShift; b0 <= box.high[0] >> kBucketShift; ++b0)
+            for (int b1 = box.low[1] >> kBucketShift; b1 <= box.high[1] >> kBucketShift; ++b1)
+                for (int b2 = box.low[2] >> kBucketShift; b2 <= box.high[2] >> kBucketShift; ++b2)
+                    buckets_[std::size_t((b0 * kBuckets + b1) * kBuckets + b2)].push_back(static_cast<int>(t));
+    }
+}
+
+void CubeInverter::ComputeTriangles()
+{
+    triangles_.clear();
+    const int cells = cube_->Cells();
+    const int D = cube_->Dim();
+    const int D2 = D * D;
+    auto add = [this](int r0, int r1, int r2) {
+        Triangle t {};
+        const int nodes[3] = {r0, r1, r2};
+        for (int i = 0; i < 3; ++i) {
+            t.nodes[i] = nodes[i];
+            for (int c = 0; c < 3; ++c)
+                t.v[i][c] = cube_->At(c, nodes[i]);
+        }
+        for (int c = 0; c < 3; ++c) {
+            t.low[c] = std::min({t.v[0][c], t.v[1][c], t.v[2][c]});
+            t.high[c] = std::max({t.v[0][c], t.v[1][c], t.v[2][c]});
+        }
+        triangles_.push_back(t);
+    };
+    // The six faces of the grid, each square split into two triangles.
+    auto walk = [&](int start, int inner, int outer, auto&& triangles) {
+        for (int o = 0; o < cells; ++o)
+            for (int k = 0; k < cells; ++k)
+                triangles(start + o * outer + k * inner);
+    };
+    walk(0, 1, D, [&](int r) {
+        add(r, r + 1, r + D + 1);
+        add(r, r + D + 1, r + D);
+    });
+    walk(cells * D2, 1, D, [&](int r) {
+        add(r, r + D, r + D + 1);
+        add(r, r + D + 1, r + 1);
+    });
+    walk(0, 1, D2, [&](int r) {
+        add(r, r + D2, r + D2 + 1);
+        add(r, r + D2 + 1, r + 1);
+    });
+    walk(cells * D, 1, D2, [&](int r) {
+        add(r, r + 1, r + D2 + 1);
+        add(r, r + D2 + 1, r + D2);
+    });
+    walk(0, D, D2, [&](int r) {
+        add(r, r + D, r + D + D2);
+        add(r, r + D + D2, r + D2);
+    });
+    walk(cells, D, D2, [&](int r) {
+        add(r, r + D2, r + D + D2);
+        add(r, r + D + D2, r + D);
+    });
 }
 
 void CubeInverter::ComputeGreyRange()
@@ -110,22 +173,24 @@ int CubeInverter::FindExactInverse(const unsigned char target[3], unsigned char 
         return 0;
     SearchList list(4);
     const int cells = cube_->Cells();
-    std::size_t k = 0;
-    for (int i = 0; i < cells; ++i)
-        for (int j = 0; j < cells; ++j)
-            for (int l = 0; l < cells; ++l) {
-                const int base = i * cube_->Stride0() + j * cube_->Stride1() + l;
-                for (int tag = 1; tag <= 6; ++tag) {
-                    const Box& box = boxes_[k++];
-                    if (target[0] < box.low[0] || target[0] > box.high[0] || target[1] < box.low[1]
-                        || target[1] > box.high[1] || target[2] < box.low[2] || target[2] > box.high[2])
-                        continue;
-                    const Cube::Tetrahedron t = cube_->TetrahedronOf(base, tag);
-                    float weights[4];
-                    if (cube_->InTetrahedron(target, t, weights))
-                        list.PushTagged(t.data(), weights, tag);
-                }
-            }
+    const std::vector<int>& candidates = buckets_[std::size_t(
+        ((target[0] >> kBucketShift) * kBuckets + (target[1] >> kBucketShift)) * kBuckets + (target[2] >> kBucketShift))];
+    // Candidates are listed in search order (cell by cell, tags 1 to 6), so
+    // the list fills exactly as a walk over every tetrahedron would fill it.
+    for (const int k : candidates) {
+        const Box& box = boxes_[std::size_t(k)];
+        if (target[0] < box.low[0] || target[0] > box.high[0] || target[1] < box.low[1] || target[1] > box.high[1]
+            || target[2] < box.low[2] || target[2] > box.high[2])
+            continue;
+        const int cell = k / 6;
+        const int tag = k % 6 + 1;
+        const int i = cell / (cells * cells), j = (cell / cells) % cells, l = cell % cells;
+        const int base = i * cube_->Stride0() + j * cube_->Stride1() + l;
+        const Cube::Tetrahedron t = cube_->TetrahedronOf(base, tag);
+        float weights[4];
+        if (cube_->InTetrahedron(target, t, weights))
+            list.PushTagged(t.data(), weights, tag);
+    }
     if (list.IsEmpty())
         return 0;
 
@@ -181,13 +246,32 @@ int CubeInverter::MapToGamut(const unsigned char target[3], unsigned char result
     return CrossBoundary(t, light, result) ? 1 : 0;
 }
 
-void CubeInverter::PushCrossing(SearchList& list, const float target[3], const float grey[3], int r0, int r1, int r2) const
+void CubeInverter::PushCrossing(SearchList& list, const float target[3], const float grey[3], const Triangle& triangle) const
 {
-    const int nodes[3] = {r0, r1, r2};
-    double v[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int c = 0; c < 3; ++c)
-            v[i][c] = cube_->At(c, nodes[i]);
+    // A line that passes well clear of the triangle's range cannot cross it
+    // with weights inside the tolerance: skip the equations. The margin is
+    // far wider than the tolerance can move a crossing (under one level).
+    constexpr double kMargin = 4.0;
+    double sLow = -0.001, sHigh = 1e300;
+    for (int c = 0; c < 3; ++c) {
+        const double from = target[c];
+        const double direction = double(grey[c]) - from;
+        const double low = triangle.low[c] - kMargin, high = triangle.high[c] + kMargin;
+        if (direction == 0.0) {
+            if (from < low || from > high)
+                return;
+            continue;
+        }
+        double s1 = (low - from) / direction, s2 = (high - from) / direction;
+        if (s1 > s2)
+            std::swap(s1, s2);
+        sLow = std::max(sLow, s1);
+        sHigh = std::min(sHigh, s2);
+        if (sLow > sHigh)
+            return;
+    }
+    const int* nodes = triangle.nodes;
+    const auto& v = triangle.v;
     // w0 (V0 - V2) + w1 (V1 - V2) + s (T - G) = T - V2
     double a[3], b[3], cc[3], d[3];
     for (int c = 0; c < 3; ++c) {
@@ -221,40 +305,10 @@ void CubeInverter::PushCrossing(SearchList& list, const float target[3], const f
 bool CubeInverter::CrossBoundary(const float target[3], const float grey[3], unsigned char result[3]) const
 {
     SearchList list(3);
-    const int cells = cube_->Cells();
-    const int dim = cube_->Dim();
-    const int dim2 = dim * dim;
-    auto walk = [&](int start, int inner, int outer, auto&& triangles) {
-        for (int o = 0; o < cells; ++o)
-            for (int k = 0; k < cells; ++k)
-                triangles(start + o * outer + k * inner);
-    };
-    const int D = dim;
-    const int D2 = dim2;
-    walk(0, 1, D, [&](int r) {
-        PushCrossing(list, target, grey, r, r + 1, r + D + 1);
-        PushCrossing(list, target, grey, r, r + D + 1, r + D);
-    });
-    walk(cells * D2, 1, D, [&](int r) {
-        PushCrossing(list, target, grey, r, r + D, r + D + 1);
-        PushCrossing(list, target, grey, r, r + D + 1, r + 1);
-    });
-    walk(0, 1, D2, [&](int r) {
-        PushCrossing(list, target, grey, r, r + D2, r + D2 + 1);
-        PushCrossing(list, target, grey, r, r + D2 + 1, r + 1);
-    });
-    walk(cells * D, 1, D2, [&](int r) {
-        PushCrossing(list, target, grey, r, r + 1, r + D2 + 1);
-        PushCrossing(list, target, grey, r, r + D2 + 1, r + D2);
-    });
-    walk(0, D, D2, [&](int r) {
-        PushCrossing(list, target, grey, r, r + D, r + D + D2);
-        PushCrossing(list, target, grey, r, r + D + D2, r + D2);
-    });
-    walk(cells, D, D2, [&](int r) {
-        PushCrossing(list, target, grey, r, r + D2, r + D + D2);
-        PushCrossing(list, target, grey, r, r + D + D2, r + D);
-    });
+    const int D = cube_->Dim();
+    const int D2 = D * D;
+    for (const Triangle& triangle : triangles_)
+        PushCrossing(list, target, grey, triangle);
     if (list.IsEmpty())
         return false;
 

@@ -45,8 +45,14 @@ private:
 
     void ComputeGreyRange();
     void ComputeBoxes();
+    void ComputeTriangles();
     bool CrossBoundary(const float target[3], const float grey[3], unsigned char result[3]) const;
-    void PushCrossing(class SearchList& list, const float target[3], const float grey[3], int r0, int r1, int r2) const;
+    struct Triangle {
+        int nodes[3];
+        double v[3][3];  // the vertices' outputs
+        double low[3], high[3];
+    };
+    void PushCrossing(class SearchList& list, const float target[3], const float grey[3], const Triangle& triangle) const;
 
     std::unique_ptr<Cube> cube_;
     float saturation_ = 1.0f;
@@ -59,4 +65,12 @@ private:
     // The value range of every tetrahedron (cell x 6 + tag - 1), so that the
     // exact search rejects almost every candidate with six comparisons.
     std::vector<Box> boxes_;
+    // For each of 16 x 16 x 16 buckets of colour space, the tetrahedra whose
+    // range meets it, in search order.
+    static constexpr int kBucketShift = 4;
+    static constexpr int kBuckets = 256 >> kBucketShift;
+    std::vector<std::vector<int>> buckets_;
+    // The boundary triangles in walk order, with their ranges, so that a line
+    // far from a triangle is passed over before the equations are solved.
+    std::vector<Triangle> triangles_;
 };
