@@ -25,6 +25,7 @@ void CubeInverter::Clear()
     boxes_.clear();
     buckets_.clear();
     triangles_.clear();
+    rowRanges_.clear();
     mMinGrey = 0;
     mMaxGrey = 255;
     saturation_ = 1.0f;
@@ -130,6 +131,17 @@ void CubeInverter::ComputeTriangles()
         add(r, r + D2, r + D + D2);
         add(r, r + D + D2, r + D);
     });
+    const std::size_t rowLength = std::size_t(cells) * 2;
+    rowRanges_.clear();
+    for (std::size_t first = 0; first < triangles_.size(); first += rowLength) {
+        Range range {{1e9, 1e9, 1e9}, {-1e9, -1e9, -1e9}};
+        for (std::size_t k = first; k < first + rowLength; ++k)
+            for (int c = 0; c < 3; ++c) {
+                range.low[c] = std::min(range.low[c], triangles_[k].low[c]);
+                range.high[c] = std::max(range.high[c], triangles_[k].high[c]);
+            }
+        rowRanges_.push_back(range);
+    }
 }
 
 void CubeInverter::ComputeGreyRange()
@@ -246,30 +258,37 @@ int CubeInverter::MapToGamut(const unsigned char target[3], unsigned char result
     return CrossBoundary(t, light, result) ? 1 : 0;
 }
 
-void CubeInverter::PushCrossing(SearchList& list, const float target[3], const float grey[3], const Triangle& triangle) const
+// A line that passes well clear of a range cannot cross a triangle inside it
+// with weights within the tolerance, so the equations need not be solved. The
+// margin is far wider than the tolerance can move a crossing (under a level).
+bool CubeInverter::LineMeets(const Line& line, const double rangeLow[3], const double rangeHigh[3])
 {
-    // A line that passes well clear of the triangle's range cannot cross it
-    // with weights inside the tolerance: skip the equations. The margin is
-    // far wider than the tolerance can move a crossing (under one level).
     constexpr double kMargin = 4.0;
     double sLow = -0.001, sHigh = 1e300;
     for (int c = 0; c < 3; ++c) {
-        const double from = target[c];
-        const double direction = double(grey[c]) - from;
-        const double low = triangle.low[c] - kMargin, high = triangle.high[c] + kMargin;
-        if (direction == 0.0) {
+        const double from = line.from[c];
+        const double low = rangeLow[c] - kMargin, high = rangeHigh[c] + kMargin;
+        if (line.flat[c]) {
             if (from < low || from > high)
-                return;
+                return false;
             continue;
         }
-        double s1 = (low - from) / direction, s2 = (high - from) / direction;
+        double s1 = (low - from) * line.inverseDirection[c], s2 = (high - from) * line.inverseDirection[c];
         if (s1 > s2)
             std::swap(s1, s2);
         sLow = std::max(sLow, s1);
         sHigh = std::min(sHigh, s2);
         if (sLow > sHigh)
-            return;
+            return false;
     }
+    return true;
+}
+
+void CubeInverter::PushCrossing(SearchList& list, const float target[3], const float grey[3], const Line& line,
+                                const Triangle& triangle) const
+{
+    if (!LineMeets(line, triangle.low, triangle.high))
+        return;
     const int* nodes = triangle.nodes;
     const auto& v = triangle.v;
     // w0 (V0 - V2) + w1 (V1 - V2) + s (T - G) = T - V2
@@ -307,8 +326,20 @@ bool CubeInverter::CrossBoundary(const float target[3], const float grey[3], uns
     SearchList list(3);
     const int D = cube_->Dim();
     const int D2 = D * D;
-    for (const Triangle& triangle : triangles_)
-        PushCrossing(list, target, grey, triangle);
+    Line line {};
+    for (int c = 0; c < 3; ++c) {
+        line.from[c] = target[c];
+        const double direction = double(grey[c]) - double(target[c]);
+        line.flat[c] = direction == 0.0;
+        line.inverseDirection[c] = line.flat[c] ? 0.0 : 1.0 / direction;
+    }
+    const std::size_t rowLength = std::size_t(cube_->Cells()) * 2;
+    for (std::size_t row = 0; row < rowRanges_.size(); ++row) {
+        if (!LineMeets(line, rowRanges_[row].low, rowRanges_[row].high))
+            continue;
+        for (std::size_t k = row * rowLength; k < (row + 1) * rowLength; ++k)
+            PushCrossing(list, target, grey, line, triangles_[k]);
+    }
     if (list.IsEmpty())
         return false;
 

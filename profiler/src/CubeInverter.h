@@ -52,7 +52,13 @@ private:
         double v[3][3];  // the vertices' outputs
         double low[3], high[3];
     };
-    void PushCrossing(class SearchList& list, const float target[3], const float grey[3], const Triangle& triangle) const;
+    struct Line {
+        double from[3];
+        double inverseDirection[3];
+        bool flat[3];  // no movement on that axis
+    };
+    void PushCrossing(class SearchList& list, const float target[3], const float grey[3], const Line& line,
+                      const Triangle& triangle) const;
 
     std::unique_ptr<Cube> cube_;
     float saturation_ = 1.0f;
@@ -73,4 +79,11 @@ private:
     // The boundary triangles in walk order, with their ranges, so that a line
     // far from a triangle is passed over before the equations are solved.
     std::vector<Triangle> triangles_;
+    // The range of each row of a face (2 x cells triangles in a row of the
+    // walk), checked before its triangles.
+    struct Range {
+        double low[3], high[3];
+    };
+    std::vector<Range> rowRanges_;
+    static bool LineMeets(const Line& line, const double low[3], const double high[3]);
 };
