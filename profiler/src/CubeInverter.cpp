@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <span>
 
 namespace {
 
@@ -23,7 +24,8 @@ void CubeInverter::Clear()
 {
     cube_.reset();
     boxes_.clear();
-    buckets_.clear();
+    bucketStart_.clear();
+    bucketItems_.clear();
     triangles_.clear();
     rowRanges_.clear();
     mMinGrey = 0;
@@ -71,14 +73,22 @@ void CubeInverter::ComputeBoxes()
                     }
                 }
             }
-    buckets_.assign(std::size_t(kBuckets) * kBuckets * kBuckets, {});
-    for (std::size_t t = 0; t < boxes_.size(); ++t) {
-        const Box& box = boxes_[t];
+    constexpr std::size_t kBucketCount = std::size_t(kBuckets) * kBuckets * kBuckets;
+    auto eachBucket = [](const Box& box, auto&& visit) {
         for (int b0 = box.low[0] >> kBucketShift; b0 <= box.high[0] >> kBucketShift; ++b0)
             for (int b1 = box.low[1] >> kBucketShift; b1 <= box.high[1] >> kBucketShift; ++b1)
                 for (int b2 = box.low[2] >> kBucketShift; b2 <= box.high[2] >> kBucketShift; ++b2)
-                    buckets_[std::size_t((b0 * kBuckets + b1) * kBuckets + b2)].push_back(static_cast<int>(t));
-    }
+                    visit(std::size_t((b0 * kBuckets + b1) * kBuckets + b2));
+    };
+    bucketStart_.assign(kBucketCount + 1, 0);
+    for (const Box& box : boxes_)
+        eachBucket(box, [this](std::size_t b) { ++bucketStart_[b + 1]; });
+    for (std::size_t b = 0; b < kBucketCount; ++b)
+        bucketStart_[b + 1] += bucketStart_[b];
+    bucketItems_.assign(std::size_t(bucketStart_[kBucketCount]), 0);
+    std::vector<int> fill(bucketStart_.begin(), bucketStart_.end() - 1);
+    for (std::size_t t = 0; t < boxes_.size(); ++t)
+        eachBucket(boxes_[t], [&](std::size_t b) { bucketItems_[std::size_t(fill[b]++)] = static_cast<int>(t); });
 }
 
 void CubeInverter::ComputeTriangles()
@@ -185,8 +195,10 @@ int CubeInverter::FindExactInverse(const unsigned char target[3], unsigned char 
         return 0;
     SearchList list(4);
     const int cells = cube_->Cells();
-    const std::vector<int>& candidates = buckets_[std::size_t(
-        ((target[0] >> kBucketShift) * kBuckets + (target[1] >> kBucketShift)) * kBuckets + (target[2] >> kBucketShift))];
+    const std::size_t bucket = std::size_t(
+        ((target[0] >> kBucketShift) * kBuckets + (target[1] >> kBucketShift)) * kBuckets + (target[2] >> kBucketShift));
+    const std::span<const int> candidates(bucketItems_.data() + bucketStart_[bucket],
+                                          std::size_t(bucketStart_[bucket + 1] - bucketStart_[bucket]));
     // Candidates are listed in search order (cell by cell, tags 1 to 6), so
     // the list fills exactly as a walk over every tetrahedron would fill it.
     for (const int k : candidates) {

@@ -75,7 +75,8 @@ private:
     // range meets it, in search order.
     static constexpr int kBucketShift = 4;
     static constexpr int kBuckets = 256 >> kBucketShift;
-    std::vector<std::vector<int>> buckets_;
+    std::vector<int> bucketStart_;  // bucket b holds bucketItems_[start[b] .. start[b + 1])
+    std::vector<int> bucketItems_;
     // The boundary triangles in walk order, with their ranges, so that a line
     // far from a triangle is passed over before the equations are solved.
     std::vector<Triangle> triangles_;
