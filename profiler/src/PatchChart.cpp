@@ -187,6 +187,9 @@ std::istream& PatchChart::Read(std::istream& in)
         measured_.SetLayout(kColumns, kRows);
         profile_.SetFromCube(&measured_);
     }
+    // A profile cleared by a failed build still needs its size to read into.
+    if (profile_.IsEmpty())
+        profile_.SetFromCube(&measured_);
     profile_.ReadFromStream(in);
     return in;
 }

@@ -42,7 +42,6 @@ bool PatchSink::Begin(ScanStrip* strip)
     edgeLines_ = 0;
     originFound_ = 0;
     row_ = -10;
-    column_ = 10;
     return true;
 }
 
@@ -138,7 +137,6 @@ bool PatchSink::Write(ScanStrip* strip)
         if (row_ < 0) {
             // The first line after the origin only starts the count.
             row_ = 0;
-            column_ = -1;
             ResetSums();
             continue;
         }
@@ -148,12 +146,8 @@ bool PatchSink::Write(ScanStrip* strip)
             FinishRow();
         if (row_ >= kRows)
             return true;
-        if (y >= BandStart(row_)) {
+        if (y >= BandStart(row_))
             SampleLine(line, pixels);
-            column_ = 0;
-        } else {
-            column_ = -1;
-        }
     }
     return true;
 }

@@ -40,7 +40,6 @@ private:
     // lines is averaged over the lines that measured it.
     int columnLines_[kColumns] {};
     int linesSampled_ = 0;
-    int column_ = -1;
     int row_ = 0;
     int originLine_ = 0;
     int originPixel_ = 0;

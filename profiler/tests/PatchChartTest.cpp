@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace {
 
 Rgb ChartColour(int index)
@@ -28,8 +30,9 @@ TEST(PatchChartTest, RowBitmapPatchesAre38Or37PixelsWide)
             EXPECT_EQ(colour, PixelOf(bitmap, s.begin, y)) << "column " << s.column;
             EXPECT_EQ(colour, PixelOf(bitmap, s.end - 1, y)) << "column " << s.column;
             EXPECT_EQ(white, PixelOf(bitmap, s.end, y)) << "column " << s.column;
-            if (s.begin > 0)
+            if (s.begin > 0) {
                 EXPECT_EQ(white, PixelOf(bitmap, s.begin - 1, y)) << "column " << s.column;
+            }
         }
     }
     EXPECT_EQ(white, PixelOf(bitmap, 824, 0));
@@ -173,6 +176,24 @@ TEST_F(ChartScanTest, PagesScannedInTheWrongOrderAreCaught)
     EXPECT_EQ(PatchChart::PageScan::WrongPage, Scan(ChartAt120Dpi(0), 1));
     EXPECT_EQ(374, chart.Measured().CountMeasured(0, 729));
     EXPECT_FALSE(chart.BuildProfile());
+}
+
+}
+
+namespace {
+
+TEST(PatchChartReadTest, ARecordReadsIntoAChartWhoseBuildFailed)
+{
+    PatchChart chart;
+    chart.Measured().CreateRgb(9);
+    chart.Measured().SetLayout(17, 22);
+    ASSERT_FALSE(chart.BuildProfile());
+    std::string bytes(2443, '\x42');
+    std::istringstream in(bytes, std::ios::binary);
+    ASSERT_TRUE(chart.Read(in));
+    std::ostringstream out(std::ios::binary);
+    ASSERT_TRUE(chart.Write(out));
+    EXPECT_EQ(bytes, out.str());
 }
 
 }
