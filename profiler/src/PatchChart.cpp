@@ -3,7 +3,12 @@
 #include "InverseBuilder.h"
 #include "PatchSink.h"
 
+#include "ProfileProgressDialog.h"
+
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <ctime>
 #include <istream>
 #include <ostream>
 
@@ -172,6 +177,27 @@ bool PatchChart::BuildProfile(const std::function<void(int percent)>& progress)
         builder.Step();
     }
     return builder.Finished();
+}
+
+bool PatchChart::BuildProfile(QWidget* parent, const QString& text)
+{
+    ProfileProgressDialog dialog(parent);
+    dialog.SetText(text);
+    dialog.show();
+    return BuildProfile([&dialog](int percent) {
+        dialog.SetPercent(percent);
+        QCoreApplication::processEvents();
+    });
+}
+
+std::string PatchChart::TodayText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char text[64] = {};
+    std::strftime(text, sizeof text, "%x", &local);
+    return text;
 }
 
 std::ostream& PatchChart::Write(std::ostream& out) const

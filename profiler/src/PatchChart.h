@@ -7,6 +7,8 @@
 #include "scanner/ScannerHandle.h"
 
 #include <functional>
+
+class QWidget;
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -41,6 +43,8 @@ public:
     // printer, the mode, the page number and the date.
     void PrintChart(PrintDocument& document, const std::string& printerName, const std::string& modeName,
                     const std::string& date);
+    // Today's date in the locale's short form, as the print run labels pages.
+    static std::string TodayText();
 
     // Scans one printed page into the measured cube; scanner exceptions pass.
     PageScan ScanPage(ScannerHandle& scanner, int page);
@@ -52,6 +56,9 @@ public:
     // the chart was not completely measured or a colour had no inverse; the
     // profile then holds nothing to store.
     bool BuildProfile(const std::function<void(int percent)>& progress = {});
+    // The same under a small progress window over parent showing text; the
+    // window's events are handled between the steps.
+    bool BuildProfile(QWidget* parent, const QString& text);
 
     std::optional<Profile::Record> GetRecord() const { return profile_.GetRecord(); }
     // The profile record, whole or not at all.

@@ -197,3 +197,43 @@ TEST(PatchChartReadTest, ARecordReadsIntoAChartWhoseBuildFailed)
 }
 
 }
+
+namespace {
+
+TEST(PatchChartBuildTest, ProgressWindowFollowsTheBuildAndReachesTheEnd)
+{
+    PatchChart chart;
+    // A measured chart of a plain printer: every position of both pages.
+    ASSERT_EQ(1, chart.Measured().CreateRgb(9));
+    chart.Measured().SetLayout(17, 22);
+    for (int page = 0; page < 2; ++page)
+        for (int row = 0; row < 22; ++row)
+            for (int column = 0; column < 17; ++column) {
+                const int index = page * 374 + row * 17 + column;
+                if (index > 728)
+                    continue;
+                int rgb[3];
+                PatchChart::ColourValues(index, rgb);
+                chart.Measured().SetEntry(page, column, row, 20 + rgb[0] * 220 / 255, 25 + rgb[1] * 220 / 255,
+                                          22 + rgb[2] * 225 / 255);
+            }
+    ASSERT_TRUE(chart.Measured().IsComplete());
+
+    std::vector<int> seen;
+    ASSERT_TRUE(chart.BuildProfile([&seen](int percent) { seen.push_back(percent); }));
+    ASSERT_EQ(730u, seen.size());
+    EXPECT_EQ(0, seen.front());
+    EXPECT_EQ(100, seen.back());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    const auto first = chart.GetRecord();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FLOAT_EQ(0.15f, chart.GetProfile().Brightness());
+    EXPECT_FLOAT_EQ(0.25f, chart.GetProfile().GreyBlend());
+
+    // The windowed form builds the same profile.
+    ASSERT_TRUE(chart.BuildProfile(nullptr, QStringLiteral("Calculando el perfil")));
+    EXPECT_EQ(first, chart.GetRecord());
+    EXPECT_FALSE(PatchChart::TodayText().empty());
+}
+
+}
