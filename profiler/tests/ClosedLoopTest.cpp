@@ -53,8 +53,20 @@ Differences Summarise(std::vector<double> values)
     return d;
 }
 
-class ClosedLoopTest : public ::testing::Test {
+struct Setup {
+    const char* name;
+    double paperLeft, paperTop, skewDegrees;
+};
+
+class ClosedLoopTest : public ::testing::TestWithParam<Setup> {
 protected:
+    void SetUp() override
+    {
+        flatbed.paperLeft = GetParam().paperLeft;
+        flatbed.paperTop = GetParam().paperTop;
+        flatbed.skewDegrees = GetParam().skewDegrees;
+    }
+
     PrinterModel printer;
     FlatbedModel flatbed;
 
@@ -62,7 +74,7 @@ protected:
     Rgb Seen(const Rgb& input) const { return flatbed.response.See(printer.Print(input)); }
 };
 
-TEST_F(ClosedLoopTest, MeasuresTheChartAndItsProfileBringsCopiesCloserToTheOriginals)
+TEST_P(ClosedLoopTest, MeasuresTheChartAndItsProfileBringsCopiesCloserToTheOriginals)
 {
     PatchChart chart;
     SimulatedPrinter device(printer);
@@ -114,5 +126,10 @@ TEST_F(ClosedLoopTest, MeasuresTheChartAndItsProfileBringsCopiesCloserToTheOrigi
     EXPECT_LT(with.mean, without.mean * 0.6);
     EXPECT_LT(with.p95, without.p95 * 0.6);
 }
+
+INSTANTIATE_TEST_SUITE_P(Flatbeds, ClosedLoopTest,
+                         ::testing::Values(Setup {"TurnedLeft", 0.06, 0.09, 0.5}, Setup {"TurnedRight", 0.12, 0.03, -0.5},
+                                           Setup {"Square", 0.0, 0.0, 0.0}),
+                         [](const ::testing::TestParamInfo<Setup>& info) { return std::string(info.param.name); });
 
 }
