@@ -1,0 +1,266 @@
+#include "InverseBuilder.h"
+#include "PatchChart.h"
+#include "Profile.h"
+
+#include "testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// A plausible measured chart: a printer with a floor, a paper white and a
+// gamma, seen by the scanner.
+void FillMeasured(Cube& cube)
+{
+    ASSERT_EQ(1, cube.Create(3, 9));
+    const int paper[3] = {250, 255, 252};
+    for (int node = 0; node < cube.Size(); ++node) {
+        const std::array<int, 3> in = cube.CoordinatesOf(node);
+        for (int c = 0; c < 3; ++c)
+            cube.Set(c, node, static_cast<unsigned char>(std::lround(28 + (paper[c] - 28) * std::pow(in[c] / 255.0, 1.6))));
+    }
+}
+
+TEST(ProfileTest, SetFromCubeNormalisesTheMeasuredWhite)
+{
+    Cube measured;
+    ASSERT_EQ(1, measured.Create(3, 9));
+    const int last = measured.Size() - 1;
+    measured.Set(0, last, 250);
+    measured.Set(1, last, 255);
+    measured.Set(2, last, 252);
+    measured.Set(0, 5, 245);
+    Profile profile;
+    ASSERT_EQ(1, profile.SetFromCube(&measured));
+    EXPECT_EQ(255, profile.Lut()[250]);
+    EXPECT_EQ(250, profile.Lut()[245]);
+    EXPECT_EQ(255, profile.Lut()[252]);
+    EXPECT_EQ(0, profile.Lut()[0]);
+    EXPECT_EQ(250, profile.At(0, 5));
+    EXPECT_EQ(255, profile.At(0, last));
+    EXPECT_EQ(255, profile.At(1, last));
+
+    // A white with an empty channel leaves the curve the identity.
+    measured.Set(1, last, 0);
+    ASSERT_EQ(1, profile.SetFromCube(&measured));
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(i, profile.Lut()[i]);
+    EXPECT_EQ(0, profile.SetFromCube(nullptr));
+}
+
+TEST(ProfileTest, RecordIsTheCurveThenEveryNodeInIndexOrder)
+{
+    Cube measured;
+    FillMeasured(measured);
+    Profile profile;
+    ASSERT_EQ(1, profile.SetFromCube(&measured));
+    const auto record = profile.GetRecord();
+    ASSERT_TRUE(record.has_value());
+    ASSERT_EQ(2443u, record->size());
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(profile.Lut()[i], (*record)[i]);
+    for (int node : {0, 1, 9, 81, 400, 728})
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(profile.At(c, node), (*record)[256 + 3 * node + c]) << node;
+    EXPECT_EQ(profile.At(2, 728), record->back());
+
+    std::ostringstream out(std::ios::binary);
+    ASSERT_TRUE(profile.WriteToStream(out));
+    EXPECT_EQ(std::string(record->begin(), record->end()), out.str());
+}
+
+TEST(ProfileTest, AnEmptyOrOtherSizedProfileWritesNothing)
+{
+    Profile empty;
+    Profile small;
+    ASSERT_EQ(1, small.CreateIdentity(5));
+    for (Profile* profile : {&empty, &small}) {
+        EXPECT_FALSE(profile->GetRecord().has_value());
+        std::ostringstream out(std::ios::binary);
+        EXPECT_FALSE(profile->WriteToStream(out));
+        EXPECT_TRUE(out.str().empty());
+    }
+    TempFolder folder;
+    const std::string path = (folder / "p.dat").string();
+    EXPECT_EQ(0, empty.Write(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(ProfileTest, AShortRecordChangesNothing)
+{
+    Cube measured;
+    FillMeasured(measured);
+    Profile profile;
+    ASSERT_EQ(1, profile.SetFromCube(&measured));
+    const auto before = profile.GetRecord();
+    std::string bytes(2000, '\x11');
+    std::istringstream in(bytes, std::ios::binary);
+    EXPECT_FALSE(profile.ReadFromStream(in));
+    EXPECT_TRUE(in.fail());
+    EXPECT_EQ(before, profile.GetRecord());
+}
+
+TEST(ProfileTest, ChartRecordsSurviveReadingAndWritingByteForByte)
+{
+    std::string bytes(2443 * 2, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 37 + 11) & 0xFF);
+    std::istringstream in(bytes, std::ios::binary);
+    std::ostringstream out(std::ios::binary);
+    for (int k = 0; k < 2; ++k) {
+        PatchChart chart;
+        ASSERT_TRUE(chart.Read(in));
+        ASSERT_TRUE(chart.Write(out));
+    }
+    EXPECT_EQ(bytes, out.str());
+}
+
+TEST(ProfileTest, WriteToFileMatchesTheRecord)
+{
+    Cube measured;
+    FillMeasured(measured);
+    Profile profile;
+    ASSERT_EQ(1, profile.SetFromCube(&measured));
+    TempFolder folder;
+    const std::string path = (folder / "p.dat").string();
+    ASSERT_EQ(1, profile.Write(path));
+    std::ifstream in(path, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto record = profile.GetRecord();
+    EXPECT_EQ(std::string(record->begin(), record->end()), written);
+}
+
+TEST(InverseBuilderTest, RunsOneStepPerNodeAndAFinishingStep)
+{
+    Cube measured;
+    FillMeasured(measured);
+    Profile profile;
+    ASSERT_EQ(1, profile.SetFromCube(&measured));
+    profile.SetBrightness(0.15f);
+    profile.SetGreyBlend(0.25f);
+    const auto lut = profile.Lut();
+
+    CInverseBuilder builder(&profile, 9);
+    int steps = 0;
+    int lastPercent = -1;
+    while (builder.IsRunning()) {
+        const int percent = builder.GetPercent();
+        EXPECT_GE(percent, lastPercent);
+        lastPercent = percent;
+        builder.Step();
+        ++steps;
+    }
+    EXPECT_EQ(730, steps);
+    EXPECT_EQ(100, lastPercent);
+    EXPECT_TRUE(builder.Finished());
+    EXPECT_FALSE(builder.Failed());
+    EXPECT_EQ(lut, profile.Lut());
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(0, profile.At(c, 0));
+        EXPECT_EQ(255, profile.At(c, 728));
+    }
+    // The inverted grey ramp undoes the printer's gamma: mid greys are
+    // asked for lighter than they are wanted.
+    EXPECT_GT(profile.At(1, 4 * 81 + 4 * 9 + 4), 128);
+
+    // The one-call form gives the same profile.
+    Profile again;
+    ASSERT_EQ(1, again.SetFromCube(&measured));
+    again.SetBrightness(0.15f);
+    again.SetGreyBlend(0.25f);
+    ASSERT_EQ(1, again.BuildInverse(9));
+    EXPECT_EQ(profile.GetRecord(), again.GetRecord());
+}
+
+TEST(InverseBuilderTest, AColourWithoutInverseStopsAndLeavesNothingToStore)
+{
+    // Every node the same colour: nothing but that colour can be inverted,
+    // and the very first node (black) fails.
+    Cube measured;
+    ASSERT_EQ(1, measured.Create(3, 9));
+    for (int c = 0; c < 3; ++c)
+        for (int node = 0; node < measured.Size(); ++node)
+            measured.Set(c, node, 100);
+    Profile profile;
+    ASSERT_EQ(1, profile.SetFromCube(&measured));
+    CInverseBuilder builder(&profile, 9);
+    ASSERT_TRUE(builder.IsRunning());
+    builder.Step();
+    EXPECT_FALSE(builder.IsRunning());
+    EXPECT_TRUE(builder.Failed());
+    EXPECT_FALSE(builder.Finished());
+    EXPECT_FALSE(profile.GetRecord().has_value());
+
+    Profile oneCall;
+    ASSERT_EQ(1, oneCall.SetFromCube(&measured));
+    EXPECT_EQ(0, oneCall.BuildInverse(9));
+    EXPECT_FALSE(oneCall.GetRecord().has_value());
+}
+
+TEST(InverseBuilderTest, FailedConstructionClearsTheProfileAndNeverRuns)
+{
+    Cube measured;
+    FillMeasured(measured);
+    Profile profile;
+    ASSERT_EQ(1, profile.SetFromCube(&measured));
+    CInverseBuilder builder(&profile, 10);
+    EXPECT_FALSE(builder.IsRunning());
+    EXPECT_TRUE(builder.Failed());
+    EXPECT_TRUE(profile.IsEmpty());
+    std::ostringstream out(std::ios::binary);
+    EXPECT_FALSE(profile.WriteToStream(out));
+    EXPECT_TRUE(out.str().empty());
+}
+
+}
+
+namespace {
+
+// A printer with a tinted paper, a floor and cross-talk between its inks:
+// much of the grid lies outside its gamut and takes the boundary walk.
+void FillTintedPrinter(Cube& cube)
+{
+    ASSERT_EQ(1, cube.Create(3, 9));
+    const double paper[3] = {246, 241, 232}, black[3] = {34, 30, 40};
+    for (int node = 0; node < cube.Size(); ++node) {
+        const std::array<int, 3> in = cube.CoordinatesOf(node);
+        double lin[3];
+        for (int c = 0; c < 3; ++c)
+            lin[c] = std::pow(in[c] / 255.0, 1.7);
+        for (int c = 0; c < 3; ++c) {
+            const double mixed = 0.82 * lin[c] + 0.12 * lin[(c + 1) % 3] + 0.06 * lin[(c + 2) % 3];
+            cube.Set(c, node, static_cast<unsigned char>(std::lround(black[c] + (paper[c] - black[c]) * mixed)));
+        }
+    }
+}
+
+std::uint64_t Digest(const Profile::Record& record)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    for (std::uint8_t byte : record)
+        hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
+}
+
+TEST(InverseBuilderTest, InversionOfAReferencePrinterIsStable)
+{
+    // The digest of the profile that the plain exhaustive search builds:
+    // every faster search must build exactly the same bytes.
+    Cube measured;
+    FillTintedPrinter(measured);
+    Profile profile;
+    ASSERT_EQ(1, profile.SetFromCube(&measured));
+    profile.SetBrightness(0.15f);
+    profile.SetGreyBlend(0.25f);
+    ASSERT_EQ(1, profile.BuildInverse(9));
+    const auto record = profile.GetRecord();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(0xde29030ed29f6cb0ull, Digest(*record)) << std::hex << Digest(*record);
+}
+
+}
