@@ -117,8 +117,13 @@ protected:
 
     static std::string WindowsFolder()
     {
-        const char* program = std::getenv("COPIVA_BUILD_PROGRAM_DIR");
-        return program ? std::string(program) + "/windows" : std::string();
+        if (const char* program = std::getenv("COPIVA_BUILD_PROGRAM_DIR"))
+            return std::string(program) + "/windows";
+#ifdef COPIVA_TEST_WINDOWS_DIR
+        return COPIVA_TEST_WINDOWS_DIR;
+#else
+        return {};
+#endif
     }
 
     void SetUp() override
@@ -126,7 +131,7 @@ protected:
         EnsureCoreApplication();
         TwainSession::SetSourceManagerLoader({});
         if (WindowsFolder().empty())
-            GTEST_SKIP() << "run through ctest, which names the build's program folder";
+            GTEST_SKIP() << "the build's Windows folder is not known";
         ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(WindowsFolder()) / "TWAIN_32.DLL"));
         const TempFolder& config = SaneConfiguration();
         std::ofstream(config / "dll.conf") << "test\npnm\n";
