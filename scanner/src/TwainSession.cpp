@@ -110,7 +110,7 @@ TwainSession::~TwainSession()
 
 TW_UINT16 TwainSession::Call(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
 {
-    if (closed_ || !entry_)
+    if (closed_ || !entry_ || std::this_thread::get_id() != thread_)
         return TWRC_FAILURE;
     return entry_(origin, destination, dg, dat, msg, data);
 }

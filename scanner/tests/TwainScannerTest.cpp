@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -471,6 +472,16 @@ TEST_F(TwainScannerTest, ResetReopensAClosedScanner)
     EXPECT_FALSE(scanner->IsClosed());
     EXPECT_EQ(fake.Triplets().front(), kOpenDsm);
     EXPECT_TRUE(fake.Logged(kOpenDs));
+}
+
+TEST_F(TwainScannerTest, OtherThreadsReachNothing)
+{
+    auto scanner = Open();
+    MarkLog();
+    TW_UINT16 answer = TWRC_SUCCESS;
+    std::thread([&] { answer = scanner->CallManager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &scanner->SourceIdentity()); }).join();
+    EXPECT_EQ(answer, TWRC_FAILURE);
+    EXPECT_TRUE(fake.log.empty());
 }
 
 TEST_F(TwainScannerTest, ScanAreaFailsOnlyOnFailure)

@@ -141,8 +141,16 @@ TW_UINT16 Manager::OpenManager(TW_IDENTITY& origin, TW_MEMREF data)
     if (origin.Id != 0 && applications_.count(origin.Id))
         return TWRC_FAILURE;
     if (applications_.empty()) {
-        SANE_Int version = 0;
-        saneReady_ = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
+        // SANE is started once per process and kept: it reads its
+        // configuration only once anyway, and its backends keep state that
+        // unloading them would lose.
+        if (!saneReady_) {
+            // Never the system-wide configuration, which probes the network.
+            if (const char* folder = std::getenv("SANE_CONFIG_DIR"); !folder || !*folder)
+                setenv("SANE_CONFIG_DIR", (platform::ProgramDirectory() / "sane").c_str(), 1);
+            SANE_Int version = 0;
+            saneReady_ = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
+        }
         BuildDeviceList();
     }
     origin.Id = ++nextApplication_;
@@ -165,9 +173,6 @@ TW_UINT16 Manager::CloseManager(TW_IDENTITY& origin)
     if (applications_.empty()) {
         devices_.clear();
         handles_.clear();
-        if (saneReady_)
-            sane_exit();
-        saneReady_ = false;
     }
     return TWRC_SUCCESS;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 inline namespace COPIVA_PIXEL_NS {
 
@@ -39,7 +40,8 @@ public:
     TwainSession& operator=(const TwainSession&) = delete;
     virtual ~TwainSession();
 
-    // DSM_Entry with the same arguments; TWRC_FAILURE once the session is closed.
+    // DSM_Entry with the same arguments; TWRC_FAILURE once the session is
+    // closed, and on any thread but the one that made the session.
     TW_UINT16 Call(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
     TW_UINT16 CallManager(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
     TW_UINT16 CallSource(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
@@ -101,6 +103,7 @@ private:
     TW_HANDLE parentHandle_ = nullptr;
     std::unique_ptr<EventFilter> filter_;
 
+    std::thread::id thread_ = std::this_thread::get_id();
     bool closed_ = false;
     SourceState state_ = SourceState::None;
     TW_UINT16 sourceMessage_ = MSG_NULL;
