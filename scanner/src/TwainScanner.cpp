@@ -268,6 +268,8 @@ void TwainScanner::Negotiate()
 
 ScanStrip* TwainScanner::StartScan()
 {
+    // A scan that was left running is ended first.
+    EndTransferAndDisable();
     buffer_.clear();
     DeleteStrip();
     lastBlock_ = false;

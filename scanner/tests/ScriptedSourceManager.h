@@ -358,4 +358,5 @@ private:
 
 public:
     TW_UINT32 openedId = 0;
+    QObject* parentObject() const { return parent; }
 };

@@ -459,6 +459,20 @@ TEST_F(TwainScannerTest, AbortEndsTheTransferAndDisablesTheSource)
     while (!scanner->ReadStrip()) { }
 }
 
+TEST_F(TwainScannerTest, ANewScanEndsTheOneLeftRunning)
+{
+    fake.SetImage(10, 150);
+    auto scanner = Open();
+    ASSERT_NE(scanner->StartScan(), nullptr);
+    MarkLog();
+    ASSERT_NE(scanner->StartScan(), nullptr);
+    const auto triplets = fake.Triplets();
+    ASSERT_GE(triplets.size(), 3u);
+    EXPECT_EQ(triplets[0], kEndXfer);
+    EXPECT_EQ(triplets[1], kDisable);
+    EXPECT_EQ(std::count(triplets.begin(), triplets.end(), kEnable), 1);
+}
+
 TEST_F(TwainScannerTest, ResetReopensAClosedScanner)
 {
     fake.SetImage(10, 20);
@@ -472,6 +486,16 @@ TEST_F(TwainScannerTest, ResetReopensAClosedScanner)
     EXPECT_FALSE(scanner->IsClosed());
     EXPECT_EQ(fake.Triplets().front(), kOpenDsm);
     EXPECT_TRUE(fake.Logged(kOpenDs));
+}
+
+TEST_F(TwainScannerTest, EventsComeThroughTheCallersWindowWhenOneIsGiven)
+{
+    fake.SetImage(10, 20);
+    QObject window;
+    TwainScanner scanner("", &window);
+    EXPECT_EQ(fake.parentObject(), &window);
+    ASSERT_NE(scanner.StartScan(), nullptr);
+    EXPECT_TRUE(scanner.ReadStrip());
 }
 
 TEST_F(TwainScannerTest, OtherThreadsReachNothing)
