@@ -3,6 +3,7 @@
 
 #include "ScriptedSourceManager.h"
 
+#include "scanner/ScannerDetector.h"
 #include "scanner/ScannerExceptions.h"
 #include "scanner/TwainScanner.h"
 #include "testsupport/ScopedEnvironment.h"
@@ -187,6 +188,20 @@ TEST_F(TwainSaneTest, SourcesHaveUniqueSafeNames)
         EXPECT_EQ(names[i].find(".."), std::string::npos);
         for (std::size_t j = 0; j < i; ++j)
             EXPECT_NE(names[i], names[j]);
+    }
+}
+
+TEST_F(TwainSaneTest, ScannerListHoldsEverySource)
+{
+    ScannerDetector::ProcessTwainMap().clear();
+    std::vector<DetectedScanner> list;
+    ScannerDetector().AddTwainScanners(list);
+    const auto names = SourceNames();
+    ASSERT_EQ(list.size(), names.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].twainProductName, names[i]);
+        EXPECT_EQ(list[i].scannerFile, names[i]);
+        EXPECT_EQ(list[i].id, -static_cast<int>(i + 1));
     }
 }
 

@@ -13,7 +13,7 @@ namespace {
 constexpr double kBedWidth = 8.5;
 constexpr double kBedHeight = 11.7;
 // Larger pages are refused rather than read into memory.
-constexpr int kLargestSide = 20000;
+constexpr int kLargestSide = 6000;
 
 // Reads one decimal header field of a binary PPM, skipping white space and comments.
 bool ReadField(std::istream& in, int& value)

@@ -16,6 +16,8 @@ namespace {
 // Largest buffer a source asks for; a row always fits.
 constexpr std::uint32_t kPreferredBuffer = 64 * 1024;
 constexpr std::uint32_t kMaximumBuffer = 1024 * 1024;
+// Pixels on one side of an image: 100 inches at 1200 dpi.
+constexpr int kLargestSide = 120000;
 
 template <typename Container>
 Container* NewContainer(std::size_t bytes = sizeof(Container))
@@ -298,8 +300,9 @@ TW_UINT16 Source::Enable(TW_USERINTERFACE&)
     if (status != DeviceStatus::Good)
         return Fail(TWCC_OPERATIONERROR);
     const auto parameters = device_->Parameters();
-    if (!parameters || parameters->width <= 0 || parameters->lines <= 0
-        || (parameters->bytesPerPixel != 1 && parameters->bytesPerPixel != 3)) {
+    // Unknown lengths (hand scanners) and sizes no bed has are refused.
+    if (!parameters || parameters->width <= 0 || parameters->lines <= 0 || parameters->width > kLargestSide
+        || parameters->lines > kLargestSide || (parameters->bytesPerPixel != 1 && parameters->bytesPerPixel != 3)) {
         device_->Cancel();
         return Fail(TWCC_OPERATIONERROR);
     }
