@@ -58,7 +58,7 @@ std::vector<std::string_view> EndedLines(std::string_view text)
 ScannerListServices ScannerListServices::FindNothing()
 {
     ScannerListServices services;
-    services.identifyScsiScanners = [] { return std::vector<IdentifiedScsiScanner>(); };
+    services.identifyScsiScanners = [] { return std::vector<FoundScsiScanner>(); };
     services.queryScannerName = [](std::string& name) {
         name = "No Scanner Found";
         return false;
@@ -194,7 +194,7 @@ void ScannerDetector::AddDriverScanners(std::vector<DetectedScanner>& list)
     const int type = DriverType();
     if (type == -1)
         return;
-    std::vector<IdentifiedScsiScanner> found;
+    std::vector<FoundScsiScanner> found;
     if (type == 0) {
         found = services_.identifyScsiScanners();
         if (found.empty())
@@ -208,7 +208,7 @@ void ScannerDetector::AddDriverScanners(std::vector<DetectedScanner>& list)
         if (named && IdentifyScannerById(services_, model, file))
             found.push_back({ file, -1 });
     }
-    for (const IdentifiedScsiScanner& scanner : found) {
+    for (const FoundScsiScanner& scanner : found) {
         const auto description = services_.readScannerFile(scanner.name);
         if (!description || description->usesTwain)
             continue;

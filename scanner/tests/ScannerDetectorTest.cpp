@@ -63,7 +63,7 @@ protected:
             ++scsiCalls;
             if (scsiThrows)
                 throw std::runtime_error("finder failed");
-            return scsiCalls > scsiEmptyCalls ? scsi : std::vector<IdentifiedScsiScanner>();
+            return scsiCalls > scsiEmptyCalls ? scsi : std::vector<FoundScsiScanner>();
         };
         services.queryScannerName = [this](std::string& name) {
             const bool found = queryCalls < static_cast<int>(queryAnswers.size()) && queryAnswers[static_cast<std::size_t>(queryCalls)];
@@ -99,7 +99,7 @@ public:
     ScriptedSourceManager twain;
 
     std::map<std::string, ScannerDescription> files;
-    std::vector<IdentifiedScsiScanner> scsi;
+    std::vector<FoundScsiScanner> scsi;
     int scsiCalls = 0;
     int scsiEmptyCalls = 0;
     bool scsiThrows = false;

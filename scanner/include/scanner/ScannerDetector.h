@@ -42,7 +42,7 @@ struct TwainMapEntry {
 
 // One SCSI scanner found and identified: its description file name (or the
 // unknown-model text) and its target id.
-struct IdentifiedScsiScanner {
+struct FoundScsiScanner {
     std::string name;
     int target = 0;
 };
@@ -58,7 +58,7 @@ struct ScannerDescription {
 // scanner's identification and the description-file readers. Each default
 // finds nothing.
 struct ScannerListServices {
-    std::function<std::vector<IdentifiedScsiScanner>()> identifyScsiScanners;
+    std::function<std::vector<FoundScsiScanner>()> identifyScsiScanners;
     // True and the model name, or false.
     std::function<bool(std::string& name)> queryScannerName;
     std::function<std::vector<std::string>()> listScannerFiles;
