@@ -1,0 +1,295 @@
+// The source manager: DSM_Entry over the SANE devices and the built-in
+// sample page source. Every call comes from the application's own thread.
+
+#include "ProductName.h"
+#include "SamplePageDevice.h"
+#include "SaneDevice.h"
+#include "Source.h"
+#include "twain/Twain.h"
+
+#include "platform/Folders.h"
+
+#include <sane/sane.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace twain_dsm {
+
+namespace {
+
+struct DeviceEntry {
+    std::string productName;
+    std::string manufacturer;
+    std::string family;
+    std::string saneName;   // empty for the built-in source
+};
+
+struct Application {
+    QObject* parent = nullptr;
+    std::size_t cursor = 0;
+    TW_UINT16 conditionCode = TWCC_SUCCESS;
+    std::map<TW_UINT32, std::unique_ptr<Source>> sources;
+};
+
+class Manager {
+public:
+    TW_UINT16 Entry(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
+
+private:
+    TW_UINT16 OpenManager(TW_IDENTITY& origin, TW_MEMREF data);
+    TW_UINT16 CloseManager(TW_IDENTITY& origin);
+    TW_UINT16 Identity(Application& app, TW_IDENTITY& origin, TW_UINT16 msg, TW_IDENTITY& identity);
+    TW_UINT16 OpenSource(Application& app, TW_IDENTITY& origin, TW_IDENTITY& identity);
+    void BuildDeviceList();
+    void FillIdentity(std::size_t index, TW_IDENTITY& identity) const;
+    std::unique_ptr<ImageDevice> MakeDevice(const DeviceEntry& device);
+
+    std::mutex mutex_;
+    std::vector<DeviceEntry> devices_;
+    std::map<TW_UINT32, Application> applications_;
+    std::map<std::string, std::weak_ptr<SaneHandle>> handles_;
+    TW_UINT32 nextApplication_ = 0;
+    bool saneReady_ = false;
+};
+
+Manager& TheManager()
+{
+    static Manager manager;
+    return manager;
+}
+
+void CopyText(char (&target)[34], const std::string& text)
+{
+    std::memset(target, 0, sizeof target);
+    std::strncpy(target, text.c_str(), sizeof target - 1);
+}
+
+std::filesystem::path SamplePagePath()
+{
+    if (const char* page = std::getenv("COPIVA_SAMPLE_PAGE"); page && *page)
+        return page;
+    return platform::ProgramDirectory() / "samplepage.ppm";
+}
+
+void Manager::BuildDeviceList()
+{
+    devices_.clear();
+    std::vector<std::string> taken;
+    DeviceEntry sample { "Sample Page", "Copiva", "Built-in", {} };
+    taken.push_back(sample.productName);
+    devices_.push_back(sample);
+    const SANE_Device** list = nullptr;
+    if (!saneReady_ || sane_get_devices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list)
+        return;
+    for (std::size_t i = 0; list[i] && devices_.size() < 64; ++i) {
+        const SANE_Device* d = list[i];
+        if (!d->name || !*d->name)
+            continue;
+        const std::string vendor = d->vendor ? d->vendor : "";
+        const std::string model = d->model ? d->model : d->name;
+        DeviceEntry entry;
+        entry.productName = MakeProductName(vendor.empty() ? model : vendor + " " + model, taken);
+        entry.manufacturer = MakeProductName(vendor, {});
+        entry.family = MakeProductName(d->type ? d->type : "scanner", {});
+        entry.saneName = d->name;
+        taken.push_back(entry.productName);
+        devices_.push_back(std::move(entry));
+    }
+}
+
+void Manager::FillIdentity(std::size_t index, TW_IDENTITY& identity) const
+{
+    const DeviceEntry& device = devices_[index];
+    identity = {};
+    identity.Id = static_cast<TW_UINT32>(index + 1);
+    identity.Version.MajorNum = 1;
+    identity.Version.MinorNum = 0;
+    identity.Version.Language = TWLG_USA;
+    identity.Version.Country = TWCY_USA;
+    CopyText(identity.Version.Info, device.saneName.empty() ? std::string("sample page") : MakeProductName(device.saneName, {}));
+    identity.ProtocolMajor = 1;
+    identity.ProtocolMinor = 5;
+    identity.SupportedGroups = DG_CONTROL | DG_IMAGE;
+    CopyText(identity.Manufacturer, device.manufacturer);
+    CopyText(identity.ProductFamily, device.family);
+    CopyText(identity.ProductName, device.productName);
+}
+
+std::unique_ptr<ImageDevice> Manager::MakeDevice(const DeviceEntry& device)
+{
+    if (device.saneName.empty())
+        return std::make_unique<SamplePageDevice>(SamplePagePath());
+    // One SANE handle serves every source opened on the device.
+    std::shared_ptr<SaneHandle> handle = handles_[device.saneName].lock();
+    if (!handle) {
+        handle = SaneHandle::Open(device.saneName);
+        if (!handle)
+            return nullptr;
+        handles_[device.saneName] = handle;
+    }
+    return std::make_unique<SaneDevice>(handle);
+}
+
+TW_UINT16 Manager::OpenManager(TW_IDENTITY& origin, TW_MEMREF data)
+{
+    if (origin.Id != 0 && applications_.count(origin.Id))
+        return TWRC_FAILURE;
+    if (applications_.empty()) {
+        // SANE is started once per process and kept: it reads its
+        // configuration only once anyway, and its backends keep state that
+        // unloading them would lose.
+        if (!saneReady_) {
+            // Never the system-wide configuration, which probes the network.
+            if (const char* folder = std::getenv("SANE_CONFIG_DIR"); !folder || !*folder)
+                setenv("SANE_CONFIG_DIR", (platform::ProgramDirectory() / "sane").c_str(), 1);
+            SANE_Int version = 0;
+            saneReady_ = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
+        }
+        BuildDeviceList();
+    }
+    origin.Id = ++nextApplication_;
+    Application& app = applications_[origin.Id];
+    app.parent = data ? static_cast<QObject*>(*static_cast<TW_HANDLE*>(data)) : nullptr;
+    return TWRC_SUCCESS;
+}
+
+TW_UINT16 Manager::CloseManager(TW_IDENTITY& origin)
+{
+    const auto found = applications_.find(origin.Id);
+    if (found == applications_.end())
+        return TWRC_FAILURE;
+    if (!found->second.sources.empty()) {
+        found->second.conditionCode = TWCC_SEQERROR;
+        return TWRC_FAILURE;
+    }
+    applications_.erase(found);
+    origin.Id = 0;
+    if (applications_.empty()) {
+        devices_.clear();
+        handles_.clear();
+    }
+    return TWRC_SUCCESS;
+}
+
+TW_UINT16 Manager::OpenSource(Application& app, TW_IDENTITY& origin, TW_IDENTITY& identity)
+{
+    std::size_t index = devices_.size();
+    if (identity.Id != 0) {
+        if (identity.Id <= devices_.size())
+            index = identity.Id - 1;
+    } else if (identity.ProductName[0] == '\0') {
+        index = 0;
+    } else {
+        const std::string wanted(identity.ProductName, strnlen(identity.ProductName, sizeof identity.ProductName));
+        for (std::size_t i = 0; i < devices_.size(); ++i)
+            if (devices_[i].productName == wanted)
+                index = i;
+    }
+    if (index >= devices_.size()) {
+        app.conditionCode = TWCC_NODS;
+        return TWRC_FAILURE;
+    }
+    const auto id = static_cast<TW_UINT32>(index + 1);
+    if (app.sources.count(id)) {
+        app.conditionCode = TWCC_SEQERROR;
+        return TWRC_FAILURE;
+    }
+    auto device = MakeDevice(devices_[index]);
+    if (!device) {
+        app.conditionCode = TWCC_OPERATIONERROR;
+        return TWRC_FAILURE;
+    }
+    app.sources[id] = std::make_unique<Source>(origin.Id, id, std::move(device), app.parent);
+    FillIdentity(index, identity);
+    return TWRC_SUCCESS;
+}
+
+TW_UINT16 Manager::Identity(Application& app, TW_IDENTITY& origin, TW_UINT16 msg, TW_IDENTITY& identity)
+{
+    switch (msg) {
+    case MSG_GETDEFAULT:
+        FillIdentity(0, identity);
+        return TWRC_SUCCESS;
+    case MSG_GETFIRST:
+        app.cursor = 0;
+        FillIdentity(0, identity);
+        return TWRC_SUCCESS;
+    case MSG_GETNEXT:
+        if (app.cursor + 1 >= devices_.size())
+            return TWRC_ENDOFLIST;
+        FillIdentity(++app.cursor, identity);
+        return TWRC_SUCCESS;
+    case MSG_OPENDS:
+        return OpenSource(app, origin, identity);
+    case MSG_CLOSEDS:
+        if (app.sources.erase(identity.Id) == 0) {
+            app.conditionCode = TWCC_NODS;
+            return TWRC_FAILURE;
+        }
+        return TWRC_SUCCESS;
+    default:
+        app.conditionCode = TWCC_BADCAP;
+        return TWRC_FAILURE;
+    }
+}
+
+TW_UINT16 Manager::Entry(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
+{
+    std::lock_guard lock(mutex_);
+    if (!origin)
+        return TWRC_FAILURE;
+    if (dg == DG_CONTROL && dat == DAT_PARENT && !destination) {
+        if (msg == MSG_OPENDSM)
+            return OpenManager(*origin, data);
+        if (msg == MSG_CLOSEDSM)
+            return CloseManager(*origin);
+    }
+    const auto found = applications_.find(origin->Id);
+    if (found == applications_.end())
+        return TWRC_FAILURE;
+    Application& app = found->second;
+    if (!destination) {
+        if (dg == DG_CONTROL && dat == DAT_IDENTITY && data)
+            return Identity(app, *origin, msg, *static_cast<TW_IDENTITY*>(data));
+        if (dg == DG_CONTROL && dat == DAT_STATUS && msg == MSG_GET && data) {
+            auto& status = *static_cast<TW_STATUS*>(data);
+            status = {};
+            status.ConditionCode = std::exchange(app.conditionCode, TWCC_SUCCESS);
+            return TWRC_SUCCESS;
+        }
+        app.conditionCode = TWCC_BADCAP;
+        return TWRC_FAILURE;
+    }
+    const auto source = app.sources.find(destination->Id);
+    if (source == app.sources.end()) {
+        app.conditionCode = TWCC_BADDEST;
+        return TWRC_FAILURE;
+    }
+    if (dg == DG_CONTROL && dat == DAT_STATUS && msg == MSG_GET && data) {
+        auto& status = *static_cast<TW_STATUS*>(data);
+        status = {};
+        status.ConditionCode = source->second->TakeConditionCode();
+        return TWRC_SUCCESS;
+    }
+    return source->second->Entry(dg, dat, msg, data);
+}
+
+}
+
+}
+
+extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(TW_IDENTITY* origin, TW_IDENTITY* destination,
+                                                                     TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
+{
+    try {
+        return twain_dsm::TheManager().Entry(origin, destination, dg, dat, msg, data);
+    } catch (...) {
+        return TWRC_FAILURE;
+    }
+}

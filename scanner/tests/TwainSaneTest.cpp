@@ -1,0 +1,316 @@
+// Scans through the real source manager library over SANE's test and pnm
+// backends and over the built-in sample page source.
+
+#include "ScriptedSourceManager.h"
+
+#include "scanner/ScannerDetector.h"
+#include "scanner/ScannerExceptions.h"
+#include "scanner/TwainScanner.h"
+#include "testsupport/ScopedEnvironment.h"
+#include "testsupport/TempFolder.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+void WritePpm(const std::filesystem::path& path, const Picture& picture)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << picture.width << " " << picture.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size()));
+}
+
+std::optional<Picture> ReadPpm(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    // Header fields, skipping the comments scanimage writes.
+    const auto field = [&in]() {
+        std::string word;
+        while (in >> word && word[0] == '#')
+            std::getline(in, word);
+        return word;
+    };
+    Picture picture;
+    const std::string magic = field();
+    const std::string width = field(), height = field(), maximum = field();
+    if (magic != "P6" || maximum != "255")
+        return std::nullopt;
+    picture.width = std::stoi(width);
+    picture.height = std::stoi(height);
+    in.get();
+    picture.rgb.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3);
+    if (!in.read(reinterpret_cast<char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size())))
+        return std::nullopt;
+    return picture;
+}
+
+Picture RandomPicture(int width, int height, unsigned seed)
+{
+    Picture picture { width, height, {} };
+    std::mt19937 random(seed);
+    picture.rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    for (auto& byte : picture.rgb)
+        byte = static_cast<std::uint8_t>(random());
+    return picture;
+}
+
+// Runs a whole scan and answers the image as red, green, blue bytes.
+Picture ScanAll(TwainScanner& scanner, IntPair* resolution = nullptr)
+{
+    ScanStrip* strip = scanner.StartScan();
+    if (!strip)
+        return {};
+    Picture picture { strip->GetArea().Width(), strip->GetArea().Height(), {} };
+    if (resolution)
+        *resolution = strip->GetResolution();
+    bool done = false;
+    while (!done) {
+        done = scanner.ReadStrip();
+        for (int row = 0; row < strip->LineCount(); ++row)
+            for (int x = 0; x < picture.width; ++x) {
+                const RgbPixel p = strip->RowPtr(row)[x];
+                picture.rgb.insert(picture.rgb.end(), { p.Red(), p.Green(), p.Blue() });
+            }
+    }
+    picture.height = static_cast<int>(picture.rgb.size() / 3 / static_cast<std::size_t>(std::max(picture.width, 1)));
+    return picture;
+}
+
+std::string Millimetres(double inches)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, inches * 25.4);
+    return std::string(text, result.ptr);
+}
+
+// SANE reads its configuration folder once per process, so every test of
+// the program shares one.
+const TempFolder& SaneConfiguration()
+{
+    static const TempFolder folder;
+    return folder;
+}
+
+class TwainSaneTest : public ::testing::Test {
+protected:
+    TwainSaneTest()
+        : config_("SANE_CONFIG_DIR", SaneConfiguration().Path().c_str())
+        , windows_("COPIVA_WINDOWS_DIR", WindowsFolder().c_str())
+        , page_("COPIVA_SAMPLE_PAGE", (folder_ / "page.ppm").c_str())
+    {
+    }
+
+    static std::string WindowsFolder()
+    {
+        if (const char* program = std::getenv("COPIVA_BUILD_PROGRAM_DIR"))
+            return std::string(program) + "/windows";
+#ifdef COPIVA_TEST_WINDOWS_DIR
+        return COPIVA_TEST_WINDOWS_DIR;
+#else
+        return {};
+#endif
+    }
+
+    void SetUp() override
+    {
+        EnsureCoreApplication();
+        TwainSession::SetSourceManagerLoader({});
+        if (WindowsFolder().empty())
+            GTEST_SKIP() << "the build's Windows folder is not known";
+        ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(WindowsFolder()) / "TWAIN_32.DLL"));
+        const TempFolder& config = SaneConfiguration();
+        std::ofstream(config / "dll.conf") << "test\npnm\n";
+        std::ofstream(config / "test.conf") << "number_of_devices 1\ngeometry_max 300.0\ngeometry_quant 0.0\n";
+        std::ofstream(config / "copiva-sources.conf")
+            << "pnm:0 filename=" << (folder_ / "given.ppm").string() << "\n"
+            << "pnm:1 filename=" << (folder_ / "given.ppm").string() << "\n"
+            << "test:0 test-picture=Color pattern\n";
+    }
+
+    std::vector<std::string> SourceNames()
+    {
+        std::vector<std::string> names;
+        TwainSession session;
+        session.LoadSourceManager();
+        session.OpenSourceManager();
+        TW_IDENTITY identity {};
+        TW_UINT16 rc = session.CallManager(DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &identity);
+        while (rc == TWRC_SUCCESS) {
+            EXPECT_GE(identity.Id, 1u);
+            names.emplace_back(identity.ProductName);
+            identity = {};
+            rc = session.CallManager(DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &identity);
+        }
+        EXPECT_EQ(rc, TWRC_ENDOFLIST);
+        return names;
+    }
+
+    std::string SourceNamed(std::string_view part)
+    {
+        for (const auto& name : SourceNames())
+            if (name.find(part) != std::string::npos)
+                return name;
+        return {};
+    }
+
+    TempFolder folder_;
+    ScopedEnvironment config_;
+    ScopedEnvironment windows_;
+    ScopedEnvironment page_;
+};
+
+TEST_F(TwainSaneTest, SourcesHaveUniqueSafeNames)
+{
+    const auto names = SourceNames();
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(names.front(), "Sample Page");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_FALSE(names[i].empty());
+        EXPECT_LE(names[i].size(), 33u);
+        EXPECT_EQ(names[i].find_first_of("/\\:"), std::string::npos);
+        EXPECT_EQ(names[i].find(".."), std::string::npos);
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_NE(names[i], names[j]);
+    }
+}
+
+TEST_F(TwainSaneTest, ScannerListHoldsEverySource)
+{
+    ScannerDetector::ProcessTwainMap().clear();
+    std::vector<DetectedScanner> list;
+    ScannerDetector().AddTwainScanners(list);
+    const auto names = SourceNames();
+    ASSERT_EQ(list.size(), names.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].twainProductName, names[i]);
+        EXPECT_EQ(list[i].scannerFile, names[i]);
+        EXPECT_EQ(list[i].id, -static_cast<int>(i + 1));
+    }
+}
+
+TEST_F(TwainSaneTest, PnmSourceGivesTheGivenImageByteForByte)
+{
+    const Picture given = RandomPicture(37, 230, 7);
+    WritePpm(folder_ / "given.ppm", given);
+    const std::string name = SourceNamed("PNM");
+    ASSERT_FALSE(name.empty());
+    TwainScanner scanner(name, nullptr);
+    scanner.Reset();
+    scanner.SetResolution(IntPair(100, 100));
+    scanner.SetScanArea(ScanRect(0, 0, 0.37, 2.3));
+    IntPair resolution;
+    const Picture scanned = ScanAll(scanner, &resolution);
+    EXPECT_EQ(resolution, IntPair(100, 100));
+    EXPECT_EQ(scanned.width, given.width);
+    EXPECT_EQ(scanned.height, given.height);
+    EXPECT_TRUE(scanned.rgb == given.rgb);
+}
+
+TEST_F(TwainSaneTest, OneSourceOpenedTwiceScansInBothSessions)
+{
+    const Picture given = RandomPicture(20, 15, 3);
+    WritePpm(folder_ / "given.ppm", given);
+    const std::string name = SourceNamed("PNM");
+    TwainScanner first(name, nullptr);
+    TwainScanner second(name, nullptr);
+    first.SetResolution(IntPair(100, 100));
+    second.SetResolution(IntPair(100, 100));
+    EXPECT_TRUE(ScanAll(first).rgb == given.rgb);
+    EXPECT_TRUE(ScanAll(second).rgb == given.rgb);
+}
+
+TEST_F(TwainSaneTest, TestBackendMatchesScanimage)
+{
+    const QString scanimage = QStandardPaths::findExecutable(QStringLiteral("scanimage"));
+    if (scanimage.isEmpty())
+        GTEST_SKIP() << "scanimage is not installed";
+    const std::string name = SourceNamed("frontend-tester");
+    ASSERT_FALSE(name.empty());
+    struct Case {
+        int resolution;
+        ScanRect area;
+    };
+    for (const Case& c : { Case { 75, ScanRect(0.5, 0.5, 2.0, 1.5) }, Case { 150, ScanRect(0.0, 0.25, 1.0, 1.0) } }) {
+        SCOPED_TRACE(c.resolution);
+        TwainScanner scanner(name, nullptr);
+        scanner.Reset();
+        scanner.SetResolution(IntPair(c.resolution, c.resolution));
+        scanner.SetScanArea(c.area);
+        const Picture scanned = ScanAll(scanner);
+
+        const auto output = folder_ / "scanimage.ppm";
+        QProcess process;
+        process.setStandardOutputFile(QString::fromStdString(output.string()));
+        process.start(scanimage, {
+            QStringLiteral("-d"), QStringLiteral("test:0"),
+            QStringLiteral("--mode"), QStringLiteral("Color"),
+            QStringLiteral("--depth"), QStringLiteral("8"),
+            QStringLiteral("--test-picture"), QStringLiteral("Color pattern"),
+            QStringLiteral("--resolution"), QString::number(c.resolution),
+            QStringLiteral("-l"), QString::fromStdString(Millimetres(c.area.Left())),
+            QStringLiteral("-t"), QString::fromStdString(Millimetres(c.area.Top())),
+            QStringLiteral("-x"), QString::fromStdString(Millimetres(c.area.Width())),
+            QStringLiteral("-y"), QString::fromStdString(Millimetres(c.area.Height())),
+            QStringLiteral("--format=pnm") });
+        ASSERT_TRUE(process.waitForFinished(60000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const auto expected = ReadPpm(output);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(scanned.width, expected->width);
+        EXPECT_EQ(scanned.height, expected->height);
+        EXPECT_TRUE(scanned.rgb == expected->rgb);
+    }
+}
+
+TEST_F(TwainSaneTest, SamplePageSourceScansTheBundledPage)
+{
+    // 0.3 x 0.2 inch of page at its own 300 dpi.
+    const Picture page = RandomPicture(90, 60, 11);
+    WritePpm(folder_ / "page.ppm", page);
+    TwainScanner scanner("", nullptr);
+    EXPECT_TRUE(scanner.IsDocumentLoaded());
+    scanner.SetResolution(IntPair(300, 300));
+    scanner.SetScanArea(ScanRect(0, 0, 0.3, 0.2));
+    EXPECT_TRUE(ScanAll(scanner).rgb == page.rgb);
+
+    // At half the resolution every second pixel is taken.
+    scanner.SetResolution(IntPair(150, 150));
+    const Picture half = ScanAll(scanner);
+    ASSERT_EQ(half.width, 45);
+    ASSERT_EQ(half.height, 30);
+    for (int y = 0; y < half.height; ++y)
+        for (int x = 0; x < half.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(half.rgb[(static_cast<std::size_t>(y) * 45 + x) * 3 + c],
+                          page.rgb[(static_cast<std::size_t>(2 * y + 1) * 90 + 2 * x + 1) * 3 + c]);
+
+    const ScanRect bed = scanner.GetMaxScanArea();
+    EXPECT_NEAR(bed.Right(), 8.5, 1e-4);
+    EXPECT_NEAR(bed.Bottom(), 11.7, 1e-4);
+}
+
+TEST_F(TwainSaneTest, SamplePageSourceWithoutItsPageHasNoDocument)
+{
+    TwainScanner scanner("Sample Page", nullptr);
+    EXPECT_FALSE(scanner.IsDocumentLoaded());
+    EXPECT_EQ(scanner.StartScan(), nullptr);
+}
+
+}
