@@ -1,0 +1,366 @@
+#include "imaging/LutTransform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define COPIVA_HAS_X86_VECTOR 1
+#else
+#define COPIVA_HAS_X86_VECTOR 0
+#endif
+
+namespace {
+
+struct Tetrahedron {
+    int a;
+    int b;
+    int m0[3];
+    int m1[3];
+    int m2[3];
+};
+
+// Vertex codes: bit 2 steps the red axis, bit 1 green, bit 0 blue. Each
+// tetrahedron walks from the cell's first node to its opposite node one axis
+// at a time, largest offset first.
+constexpr Tetrahedron kTetrahedra[6] = {
+    {4, 6, {0, 0, 1}, {1, -1, 0}, {0, 1, -1}},
+    {4, 5, {0, 1, 0}, {1, 0, -1}, {0, -1, 1}},
+    {1, 5, {0, 1, 0}, {-1, 0, 1}, {1, -1, 0}},
+    {6, 2, {0, 0, 1}, {1, 0, -1}, {-1, 1, 0}},
+    {3, 2, {1, 0, 0}, {-1, 0, 1}, {0, 1, -1}},
+    {3, 1, {1, 0, 0}, {-1, 1, 0}, {0, -1, 1}},
+};
+
+constexpr int kSupportedNodes = 9;
+constexpr int kRecordWords = 6;
+
+inline int TetrahedronIndex(int fr, int fg, int fb)
+{
+    return (fg > fr ? 3 : 0) + (fb > fr ? 1 : 0) + (fb > fg ? 1 : 0);
+}
+
+inline std::uint8_t ClampOutput(int value)
+{
+    const auto v = static_cast<std::int16_t>(value);
+    return static_cast<std::uint8_t>(v < 0 ? 0 : (v >= 255 ? 255 : v));
+}
+
+inline std::int32_t PackPair(int low, int high)
+{
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(high)) << 16) |
+                                     static_cast<std::uint16_t>(low));
+}
+
+} // namespace
+
+LutTransform::LutTransform(int nodesPerAxis, std::span<const std::int16_t> nodes)
+{
+    // The geometry below and both blocks are laid out for 2^k + 1 nodes; the
+    // copier uses 9 and nothing else is supported.
+    if (nodesPerAxis != kSupportedNodes)
+        throw std::invalid_argument("look-up grid must have 9 nodes per axis");
+    nodesPerAxis_ = static_cast<std::int16_t>(nodesPerAxis);
+    bitsPerAxis_ = static_cast<std::int16_t>((std::log(nodesPerAxis - 1.0) + 0.0001) / std::log(2.0));
+    cellsPerAxis_ = static_cast<std::int16_t>(1 << bitsPerAxis_);
+    shift_ = static_cast<std::int16_t>(8 - bitsPerAxis_);
+    cellWidth_ = static_cast<std::int16_t>(1 << shift_);
+    cellMask_ = static_cast<std::int16_t>(cellsPerAxis_ - 1);
+    offsetMask_ = static_cast<std::int16_t>(cellWidth_ - 1);
+
+    const std::size_t nodeCount = static_cast<std::size_t>(cellsPerAxis_ + 1) * (cellsPerAxis_ + 1) * (cellsPerAxis_ + 1);
+    if (nodes.size() < nodeCount * 3)
+        throw std::invalid_argument("look-up grid: too few node values");
+    nodes_.assign(nodes.begin(), nodes.begin() + static_cast<std::ptrdiff_t>(nodeCount * 3));
+    const std::size_t cellCount = static_cast<std::size_t>(cellsPerAxis_) * cellsPerAxis_ * cellsPerAxis_;
+    coefficients_.assign(cellCount * 6 * 9, 0);
+    cellRecords_.assign(cellCount * 6 * kRecordWords, 0);
+    vectorRecords_.assign(cellCount * 6 * 16, 0);
+
+    inputCurve_ = IdentityTable();
+    BuildAxisTables();
+    PrecomputeTetrahedra();
+    kernel_ = VectorKernelAvailable() ? LutKernel::Vector : LutKernel::Table;
+}
+
+void LutTransform::SetInputCurve(const ByteTable& curve)
+{
+    inputCurve_ = curve;
+    hasCurve_ = true;
+    BuildAxisTables();
+}
+
+void LutTransform::BuildAxisTables()
+{
+    const int planes = cellsPerAxis_ * cellsPerAxis_;
+    for (int v = 0; v < 256; ++v) {
+        const int c = inputCurve_[v];
+        const int cell = (c >> shift_) & cellMask_;
+        const int offset = c & offsetMask_;
+        redAxis_[v] = ((cell * planes) << 8) | offset;
+        greenAxis_[v] = ((cell * cellsPerAxis_) << 8) | offset;
+        blueAxis_[v] = (cell << 8) | offset;
+    }
+}
+
+void LutTransform::PrecomputeTetrahedra()
+{
+    const int n = cellsPerAxis_ + 1;
+    auto node = [&](int i, int j, int l) { return &nodes_[static_cast<std::size_t>(((i * n) + j) * n + l) * 3]; };
+    for (int i = cellsPerAxis_ - 1; i >= 0; --i)
+        for (int j = cellsPerAxis_ - 1; j >= 0; --j)
+            for (int l = cellsPerAxis_ - 1; l >= 0; --l) {
+                const std::int16_t* p0 = node(i, j, l);
+                const std::int16_t* p7 = node(i + 1, j + 1, l + 1);
+                const int cell = (i * cellsPerAxis_ + j) * cellsPerAxis_ + l;
+                for (int t = 0; t < 6; ++t) {
+                    const Tetrahedron& tet = kTetrahedra[t];
+                    const std::int16_t* pa = node(i + (tet.a >> 2 & 1), j + (tet.a >> 1 & 1), l + (tet.a & 1));
+                    const std::int16_t* pb = node(i + (tet.b >> 2 & 1), j + (tet.b >> 1 & 1), l + (tet.b & 1));
+                    std::int16_t* coef = &coefficients_[static_cast<std::size_t>(cell * 6 + t) * 9];
+                    for (int r = 0; r < 3; ++r) {
+                        const int d7 = p7[r] - p0[r];
+                        const int da = pa[r] - p0[r];
+                        const int db = pb[r] - p0[r];
+                        for (int c = 0; c < 3; ++c)
+                            coef[r * 3 + c] = static_cast<std::int16_t>(tet.m0[c] * d7 + tet.m1[c] * da + tet.m2[c] * db);
+                    }
+                }
+            }
+    BuildCellRecords();
+}
+
+void LutTransform::BuildCellRecords()
+{
+    const int n = cellsPerAxis_ + 1;
+    for (int i = 0; i < cellsPerAxis_; ++i)
+        for (int j = 0; j < cellsPerAxis_; ++j)
+            for (int l = 0; l < cellsPerAxis_; ++l) {
+                const int cell = (i * cellsPerAxis_ + j) * cellsPerAxis_ + l;
+                const std::int16_t* p0 = &nodes_[static_cast<std::size_t>(((i * n) + j) * n + l) * 3];
+                for (int t = 0; t < 6; ++t) {
+                    const std::int16_t* coef = &coefficients_[static_cast<std::size_t>(cell * 6 + t) * 9];
+                    std::int32_t* rec = &cellRecords_[static_cast<std::size_t>(cell * 6 + t) * kRecordWords];
+                    for (int r = 0; r < 3; ++r) {
+                        rec[2 * r] = PackPair(coef[r * 3], coef[r * 3 + 1]);
+                        rec[2 * r + 1] = PackPair(coef[r * 3 + 2], p0[r]);
+                    }
+                    // Lanes blue, green, red, unused: coefficient pairs 0/1,
+                    // then coefficient 2 with P0.
+                    std::int16_t* vec = &vectorRecords_[static_cast<std::size_t>(cell * 6 + t) * 16];
+                    for (int lane = 0; lane < 3; ++lane) {
+                        const int r = 2 - lane;
+                        vec[lane * 2] = coef[r * 3];
+                        vec[lane * 2 + 1] = coef[r * 3 + 1];
+                        vec[8 + lane * 2] = coef[r * 3 + 2];
+                        vec[8 + lane * 2 + 1] = p0[r];
+                    }
+                }
+            }
+}
+
+int LutTransform::AbsorbTransform(ColorTransform* other)
+{
+    if (other == nullptr)
+        return 0;
+    const std::size_t count = nodes_.size() / 3;
+    std::vector<std::uint8_t> row(count * 3);
+    for (std::size_t k = 0; k < count; ++k) {
+        row[k * 3 + 2] = static_cast<std::uint8_t>(nodes_[k * 3]);
+        row[k * 3 + 1] = static_cast<std::uint8_t>(nodes_[k * 3 + 1]);
+        row[k * 3 + 0] = static_cast<std::uint8_t>(nodes_[k * 3 + 2]);
+    }
+    other->Apply(row.data(), static_cast<int>(row.size()), 1);
+    for (std::size_t k = 0; k < count; ++k) {
+        nodes_[k * 3] = row[k * 3 + 2];
+        nodes_[k * 3 + 1] = row[k * 3 + 1];
+        nodes_[k * 3 + 2] = row[k * 3 + 0];
+    }
+    PrecomputeTetrahedra();
+    return 1;
+}
+
+int LutTransform::Apply(std::uint8_t* bits, int bytesPerRow, int rows)
+{
+    return ApplyWith(kernel_, bits, bytesPerRow, rows);
+}
+
+int LutTransform::ApplyWith(LutKernel kernel, std::uint8_t* bits, int bytesPerRow, int rows) const
+{
+    if (kernel == LutKernel::Vector && !VectorKernelAvailable())
+        kernel = LutKernel::Table;
+    switch (kernel) {
+    case LutKernel::Plain: ApplyPlain(bits, bytesPerRow, rows); break;
+    case LutKernel::Table: ApplyTable(bits, bytesPerRow, rows); break;
+    case LutKernel::Vector: ApplyVector(bits, bytesPerRow, rows); break;
+    }
+    return 1;
+}
+
+// The kernel as written: every step per pixel, right to left.
+void LutTransform::ApplyPlain(std::uint8_t* bits, int bytesPerRow, int rows) const
+{
+    const int pixels = bytesPerRow / 3;
+    const int n = cellsPerAxis_ + 1;
+    for (int row = 0; row < rows; ++row) {
+        std::uint8_t* line = bits + static_cast<std::ptrdiff_t>(row) * bytesPerRow;
+        for (int x = pixels - 1; x >= 0; --x) {
+            std::uint8_t* p = line + x * 3;
+            int red = p[2];
+            int green = p[1];
+            int blue = p[0];
+            if (hasCurve_) {
+                red = inputCurve_[red];
+                green = inputCurve_[green];
+                blue = inputCurve_[blue];
+            }
+            const int i = (red >> shift_) & cellMask_;
+            const int j = (green >> shift_) & cellMask_;
+            const int l = (blue >> shift_) & cellMask_;
+            const int fr = red & offsetMask_;
+            const int fg = green & offsetMask_;
+            const int fb = blue & offsetMask_;
+            const int t = TetrahedronIndex(fr, fg, fb);
+            const int cell = (i * cellsPerAxis_ + j) * cellsPerAxis_ + l;
+            const std::int16_t* coef = &coefficients_[static_cast<std::size_t>(cell * 6 + t) * 9];
+            const std::int16_t* p0 = &nodes_[static_cast<std::size_t>(((i * n) + j) * n + l) * 3];
+            int out[3];
+            for (int r = 0; r < 3; ++r) {
+                const std::int32_t sum = coef[r * 3] * fr + coef[r * 3 + 1] * fg + coef[r * 3 + 2] * fb;
+                out[r] = sum / cellWidth_ + p0[r];
+            }
+            p[2] = ClampOutput(out[0]);
+            p[1] = ClampOutput(out[1]);
+            p[0] = ClampOutput(out[2]);
+        }
+    }
+}
+
+inline void LutTransform::TablePixel(std::uint8_t* p) const
+{
+    const std::int32_t ar = redAxis_[p[2]];
+    const std::int32_t ag = greenAxis_[p[1]];
+    const std::int32_t ab = blueAxis_[p[0]];
+    const int fr = ar & 0xFF;
+    const int fg = ag & 0xFF;
+    const int fb = ab & 0xFF;
+    const int cell = (ar + ag + ab) >> 8;
+    const std::int32_t* rec = &cellRecords_[static_cast<std::size_t>(cell * 6 + TetrahedronIndex(fr, fg, fb)) * kRecordWords];
+    int out[3];
+    for (int r = 0; r < 3; ++r) {
+        const std::int32_t w01 = rec[2 * r];
+        const std::int32_t w2p = rec[2 * r + 1];
+        const std::int32_t sum = static_cast<std::int16_t>(w01) * fr + (w01 >> 16) * fg + static_cast<std::int16_t>(w2p) * fb;
+        // Division by the cell width (32), truncating toward zero.
+        out[r] = ((sum + ((sum >> 31) & 31)) >> 5) + (w2p >> 16);
+    }
+    p[2] = ClampOutput(out[0]);
+    p[1] = ClampOutput(out[1]);
+    p[0] = ClampOutput(out[2]);
+}
+
+void LutTransform::ApplyTable(std::uint8_t* bits, int bytesPerRow, int rows) const
+{
+    const int pixels = bytesPerRow / 3;
+    for (int row = 0; row < rows; ++row) {
+        std::uint8_t* p = bits + static_cast<std::ptrdiff_t>(row) * bytesPerRow;
+        for (int x = 0; x < pixels; ++x, p += 3)
+            TablePixel(p);
+    }
+}
+
+#if COPIVA_HAS_X86_VECTOR
+
+bool LutTransform::VectorKernelAvailable() { return true; }
+
+namespace {
+
+// One pixel: the three output sums in the lanes of a 128-bit register
+// (blue, green, red), division by the cell width truncating toward zero,
+// the 16-bit wrap of the plain kernel, then saturation to bytes.
+inline std::uint32_t VectorPixel(const std::int32_t* redAxis, const std::int32_t* greenAxis,
+                                 const std::int32_t* blueAxis, const std::int16_t* records, std::uint32_t in)
+{
+    const std::int32_t ab = blueAxis[in & 0xFF];
+    const std::int32_t ag = greenAxis[(in >> 8) & 0xFF];
+    const std::int32_t ar = redAxis[(in >> 16) & 0xFF];
+    const int fr = ar & 0xFF;
+    const int fg = ag & 0xFF;
+    const int fb = ab & 0xFF;
+    const int cell = (ar + ag + ab) >> 8;
+    const int t = TetrahedronIndex(fr, fg, fb);
+    const std::int16_t* rec = records + static_cast<std::ptrdiff_t>(cell * 6 + t) * 16;
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec + 8));
+    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(first, _mm_set1_epi32(fr | (fg << 16))),
+                                      _mm_madd_epi16(second, _mm_set1_epi32(fb)));
+    const __m128i bias = _mm_and_si128(_mm_srai_epi32(sum, 31), _mm_set1_epi32(31));
+    __m128i v = _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(sum, bias), 5), _mm_srai_epi32(second, 16));
+    v = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+    v = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(v)) & 0xFFFFFF;
+}
+
+} // namespace
+
+void LutTransform::ApplyVector(std::uint8_t* bits, int bytesPerRow, int rows) const
+{
+    const int pixels = bytesPerRow / 3;
+    const std::int16_t* records = vectorRecords_.data();
+    // Documents repeat colours (paper, text): one remembered pixel saves the
+    // look-up for runs.
+    std::uint32_t lastIn = 0xFFFFFFFF;
+    std::uint32_t lastOut = 0;
+    auto lookUp = [&](std::uint32_t in) {
+        if (in != lastIn) {
+            lastIn = in;
+            lastOut = VectorPixel(redAxis_.data(), greenAxis_.data(), blueAxis_.data(), records, in);
+        }
+        return lastOut;
+    };
+    for (int row = 0; row < rows; ++row) {
+        std::uint8_t* p = bits + static_cast<std::ptrdiff_t>(row) * bytesPerRow;
+        int x = 0;
+        // Four pixels are three whole words: read and written once each.
+        for (; x + 4 <= pixels; x += 4, p += 12) {
+            std::uint32_t w[3];
+            std::memcpy(w, p, 12);
+            const std::uint32_t a = lookUp(w[0] & 0xFFFFFF);
+            const std::uint32_t b = lookUp((w[0] >> 24) | ((w[1] & 0xFFFF) << 8));
+            const std::uint32_t c = lookUp((w[1] >> 16) | ((w[2] & 0xFF) << 16));
+            const std::uint32_t d = lookUp(w[2] >> 8);
+            w[0] = a | (b << 24);
+            w[1] = (b >> 8) | (c << 16);
+            w[2] = (c >> 16) | (d << 8);
+            std::memcpy(p, w, 12);
+        }
+        for (; x < pixels; ++x, p += 3) {
+            const std::uint32_t out = lookUp(p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16));
+            p[0] = static_cast<std::uint8_t>(out);
+            p[1] = static_cast<std::uint8_t>(out >> 8);
+            p[2] = static_cast<std::uint8_t>(out >> 16);
+        }
+    }
+}
+
+#else
+
+bool LutTransform::VectorKernelAvailable() { return false; }
+
+void LutTransform::ApplyVector(std::uint8_t* bits, int bytesPerRow, int rows) const
+{
+    ApplyTable(bits, bytesPerRow, rows);
+}
+
+#endif
+
+CurveLutTransform::CurveLutTransform(int nodesPerAxis, std::span<const std::int16_t> nodes,
+                                     std::span<const std::uint8_t, 256> curve)
+    : LutTransform(nodesPerAxis, nodes)
+{
+    ByteTable table{};
+    std::copy(curve.begin(), curve.end(), table.begin());
+    SetInputCurve(table);
+}
