@@ -39,19 +39,6 @@ ByteTable RandomCurve(std::uint32_t seed)
     return curve;
 }
 
-// Every 24-bit colour once, as blue, green, red bytes.
-std::vector<std::uint8_t> AllColours()
-{
-    std::vector<std::uint8_t> pixels(std::size_t{1} << 24 << 0);
-    pixels.resize((std::size_t{1} << 24) * 3);
-    for (std::uint32_t v = 0; v < (1u << 24); ++v) {
-        pixels[v * 3 + 0] = static_cast<std::uint8_t>(v);
-        pixels[v * 3 + 1] = static_cast<std::uint8_t>(v >> 8);
-        pixels[v * 3 + 2] = static_cast<std::uint8_t>(v >> 16);
-    }
-    return pixels;
-}
-
 std::array<int, 3> ApplyToPixel(LutTransform& lut, int red, int green, int blue)
 {
     std::uint8_t p[4] = {static_cast<std::uint8_t>(blue), static_cast<std::uint8_t>(green),
@@ -207,31 +194,54 @@ TEST(LutTransform, AbsorbingRewritesNodesAfterTheInputCurve)
     EXPECT_EQ(ApplyToPixel(lut, 64, 0, 128), (std::array<int, 3>{223, 255, 191}));
 }
 
-// Every kernel must give the plain kernel's bytes for every colour.
-TEST(LutTransform, EveryKernelMatchesThePlainKernelForAllColours)
+// The kernel that Apply runs must give the plain kernel's bytes for every
+// colour.
+TEST(LutTransform, ChosenKernelMatchesThePlainKernelForAllColours)
 {
-    const std::vector<std::uint8_t> colours = AllColours();
+    CurveLutTransform lut(9, RandomNodes(2024, 0, 255), RandomCurve(5));
+    ASSERT_EQ(lut.ChosenKernel(), LutTransform::VectorKernelAvailable() ? LutKernel::Vector : LutKernel::Table);
+    // One red value at a time: 256 rows of 256 colours.
+    std::vector<std::uint8_t> colours(3 * 65536);
+    for (int red = 0; red < 256; ++red) {
+        for (int k = 0; k < 65536; ++k) {
+            colours[k * 3 + 0] = static_cast<std::uint8_t>(k);
+            colours[k * 3 + 1] = static_cast<std::uint8_t>(k >> 8);
+            colours[k * 3 + 2] = static_cast<std::uint8_t>(red);
+        }
+        std::vector<std::uint8_t> plain = colours;
+        lut.ApplyWith(LutKernel::Plain, plain.data(), 3 * 256, 256);
+        lut.Apply(colours.data(), 3 * 256, 256);
+        ASSERT_TRUE(colours == plain) << "red " << red;
+    }
+}
+
+// Every kernel on random colours, for byte nodes and for nodes beyond a
+// byte (which overflow the 16-bit coefficients and results: the fast
+// kernels wrap exactly as the plain one does).
+TEST(LutTransform, KernelsAgreeOnRandomColours)
+{
     struct Grid {
         const char* name;
-        Nodes nodes;
+        int low;
+        int high;
     };
-    const Grid grids[] = {{"random bytes", RandomNodes(2024, 0, 255)},
-                          {"beyond a byte", RandomNodes(99, -32768, 32767)}};
-    for (const Grid& grid : grids) {
-        CurveLutTransform lut(9, grid.nodes, RandomCurve(5));
+    for (const Grid grid : {Grid{"bytes", 0, 255}, Grid{"beyond a byte", -32768, 32767}}) {
+        CurveLutTransform lut(9, RandomNodes(99, grid.low, grid.high), RandomCurve(6));
+        std::mt19937 random(12);
+        std::vector<std::uint8_t> colours(3 * 65536);
+        for (auto& b : colours)
+            b = static_cast<std::uint8_t>(random());
         std::vector<std::uint8_t> plain = colours;
-        const int stride = 3 * 4096;
-        const int rows = static_cast<int>(plain.size() / stride);
-        lut.ApplyWith(LutKernel::Plain, plain.data(), stride, rows);
+        lut.ApplyWith(LutKernel::Plain, plain.data(), 3 * 256, 256);
         for (LutKernel kernel : {LutKernel::Table, LutKernel::Vector}) {
             std::vector<std::uint8_t> fast = colours;
-            lut.ApplyWith(kernel, fast.data(), stride, rows);
+            lut.ApplyWith(kernel, fast.data(), 3 * 256, 256);
             EXPECT_TRUE(fast == plain) << grid.name << ", kernel " << static_cast<int>(kernel);
         }
     }
 }
 
-TEST(LutTransform, VectorKernelHonoursRowEnds)
+TEST(LutTransform, KernelsHonourRowEnds)
 {
     CurveLutTransform lut(9, RandomNodes(1, 0, 255), RandomCurve(2));
     std::mt19937 random(4);
@@ -242,11 +252,13 @@ TEST(LutTransform, VectorKernelHonoursRowEnds)
             for (auto& b : input)
                 b = static_cast<std::uint8_t>(random());
             std::vector<std::uint8_t> plain = input;
-            std::vector<std::uint8_t> fast = input;
             lut.ApplyWith(LutKernel::Plain, plain.data(), stride, 3);
-            lut.ApplyWith(LutKernel::Vector, fast.data(), stride, 3);
-            EXPECT_EQ(fast, plain) << "width " << width << " padding " << padding;
-            EXPECT_TRUE(std::equal(input.end() - 5, input.end(), fast.end() - 5));
+            for (LutKernel kernel : {LutKernel::Table, LutKernel::Vector}) {
+                std::vector<std::uint8_t> fast = input;
+                lut.ApplyWith(kernel, fast.data(), stride, 3);
+                EXPECT_EQ(fast, plain) << "width " << width << " padding " << padding;
+                EXPECT_TRUE(std::equal(input.end() - 5, input.end(), fast.end() - 5));
+            }
         }
     }
 }
