@@ -77,6 +77,9 @@ private:
     // The same per cell and tetrahedron as two 128-bit rows of 16-bit
     // values, lanes blue, green, red.
     std::vector<std::int16_t> vectorRecords_;
+    std::array<std::int32_t, 3 * 256 * 4> axisOffsets_{};
+    // Every node a byte: no result can leave the 16-bit range.
+    bool byteNodes_ = true;
     LutKernel kernel_ = LutKernel::Table;
 };
 
