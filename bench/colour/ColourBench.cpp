@@ -7,11 +7,14 @@
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -185,10 +188,18 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // With repetitions the median stands for the benchmark; the machine
+        // may be shared.
         for (const Run& run : runs) {
             const auto it = run.counters.find("MP/s");
-            if (it != run.counters.end())
-                rates_[run.benchmark_name()] = it->second.value;
+            if (it == run.counters.end())
+                continue;
+            if (run.run_type == Run::RT_Iteration && !medianSeen_.count(run.run_name.str()))
+                rates_[run.run_name.str()] = it->second.value;
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                rates_[run.run_name.str()] = it->second.value;
+                medianSeen_.insert(run.run_name.str());
+            }
         }
     }
     void Finalize() override
@@ -209,6 +220,7 @@ public:
 
 private:
     std::map<std::string, double> rates_;
+    std::set<std::string> medianSeen_;
 };
 
 // The chosen kernel must give the plain kernel's bytes on both pages.
@@ -223,6 +235,24 @@ bool ChainIsBitExact()
             return false;
     }
     return true;
+}
+
+// How far Little CMS lands from our chain on the random page (it rounds
+// differently, so a few steps are expected): shows both do the same job.
+int LargestDifferenceFromLittleCms()
+{
+    static LittleCms cms;
+    std::vector<std::uint8_t> ours = PageOf(1).bits;
+    std::vector<std::uint8_t> theirs(ours.size());
+    Chain().Apply(ours.data(), kStride, kHeight);
+    cmsDoTransformLineStride(cms.transform, PageOf(1).bits.data(), theirs.data(), kWidth, kHeight, kStride, kStride, 0, 0);
+    int largest = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int b = 0; b < kWidth * 3; ++b) {
+            const std::size_t k = static_cast<std::size_t>(y) * kStride + b;
+            largest = std::max(largest, std::abs(ours[k] - theirs[k]));
+        }
+    return largest;
 }
 
 } // namespace
@@ -240,6 +270,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     const bool exact = ChainIsBitExact();
     std::printf("chosen kernel %s the plain kernel bit for bit on both pages\n", exact ? "matches" : "DOES NOT match");
+    std::printf("Little CMS differs from our chain by at most %d per channel\n", LargestDifferenceFromLittleCms());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -98,6 +98,20 @@ TEST(ProfileTransform, NodesCarryEveryAdjustmentInOrder)
     }
 }
 
+// Values far outside the controls' ranges (an unchecked caller) must still
+// build a usable chain: no overflow on the way, every output a byte.
+TEST(ProfileTransform, ExtremeAdjustmentsStayWellDefined)
+{
+    for (int v : {32767, -32768, 1000, -1000}) {
+        ProfileTransform chain(ChainAdjustments{v, v, v, v, -v, v, v});
+        ASSERT_EQ(chain.GetStatus(), 0) << v;
+        std::vector<std::uint8_t> row(3 * 256);
+        for (std::size_t k = 0; k < row.size(); ++k)
+            row[k] = static_cast<std::uint8_t>(k * 37);
+        EXPECT_EQ(chain.Apply(row.data(), static_cast<int>(row.size()), 1), 1);
+    }
+}
+
 TEST(ProfileTransform, ProfileRecordGivesCurveAndGridBeforeTheAdjustments)
 {
     FakeReader fake;
