@@ -82,7 +82,9 @@ LutTransform::LutTransform(int nodesPerAxis, std::span<const std::int16_t> nodes
     inputCurve_ = IdentityTable();
     BuildAxisTables();
     PrecomputeTetrahedra();
-    kernel_ = VectorKernelAvailable() ? LutKernel::Vector : LutKernel::Table;
+    kernel_ = BlockKernelAvailable() ? LutKernel::Block
+              : VectorKernelAvailable() ? LutKernel::Vector
+                                        : LutKernel::Table;
 }
 
 void LutTransform::SetInputCurve(const ByteTable& curve)
@@ -97,6 +99,7 @@ void LutTransform::BuildAxisTables()
     const int planes = cellsPerAxis_ * cellsPerAxis_;
     for (int v = 0; v < 256; ++v) {
         const int c = inputCurve_[v];
+        curveWords_[v] = static_cast<std::uint16_t>(c);
         const int cell = (c >> shift_) & cellMask_;
         const int offset = c & offsetMask_;
         redAxis_[v] = ((cell * planes) << 8) | offset;
@@ -142,6 +145,7 @@ void LutTransform::PrecomputeTetrahedra()
 void LutTransform::BuildCellRecords()
 {
     byteNodes_ = std::all_of(nodes_.begin(), nodes_.end(), [](std::int16_t v) { return v >= 0 && v <= 255; });
+    ChooseVectorRows();
     const int n = cellsPerAxis_ + 1;
     for (int i = 0; i < cellsPerAxis_; ++i)
         for (int j = 0; j < cellsPerAxis_; ++j)
@@ -197,12 +201,15 @@ int LutTransform::Apply(std::uint8_t* bits, int bytesPerRow, int rows)
 
 int LutTransform::ApplyWith(LutKernel kernel, std::uint8_t* bits, int bytesPerRow, int rows) const
 {
+    if (kernel == LutKernel::Block && !BlockKernelAvailable())
+        kernel = LutKernel::Vector;
     if (kernel == LutKernel::Vector && !VectorKernelAvailable())
         kernel = LutKernel::Table;
     switch (kernel) {
     case LutKernel::Plain: ApplyPlain(bits, bytesPerRow, rows); break;
     case LutKernel::Table: ApplyTable(bits, bytesPerRow, rows); break;
-    case LutKernel::Vector: ApplyVector(bits, bytesPerRow, rows); break;
+    case LutKernel::Vector: ApplyVector(vectorRows_, bits, bytesPerRow, rows); break;
+    case LutKernel::Block: ApplyVector(blockRows_, bits, bytesPerRow, rows); break;
     }
     return 1;
 }
@@ -283,15 +290,22 @@ void LutTransform::ApplyTable(std::uint8_t* bits, int bytesPerRow, int rows) con
 
 bool LutTransform::VectorKernelAvailable() { return true; }
 
-namespace {
+namespace lut_detail {
 
 struct VectorTables {
+    const std::uint16_t* curve;
     const std::int32_t* redAxis;
     const std::int32_t* greenAxis;
     const std::int32_t* blueAxis;
     const std::int32_t* offsets; // per axis and value, the offset in all four lanes
     const std::int16_t* records;
 };
+
+} // namespace lut_detail
+
+namespace {
+
+using lut_detail::VectorTables;
 
 // One pixel: the three output sums in the lanes of a 128-bit register
 // (blue, green, red), division by the cell width truncating toward zero,
@@ -347,15 +361,17 @@ __attribute__((always_inline)) inline void VectorRows(const VectorTables& tables
         int x = 0;
         // Four pixels are three whole words: read and written once each. A
         // group equal to the one before (a run of paper) is copied.
-        std::uint32_t groupIn[3] = {lastIn, lastIn, lastIn};
+        std::uint32_t groupIn[3] = {};
         std::uint32_t groupOut[3] = {};
+        bool haveGroup = false;
         for (; x + 4 <= pixels; x += 4, p += 12) {
             std::uint32_t w[3];
             std::memcpy(w, p, 12);
-            if (((w[0] ^ groupIn[0]) | (w[1] ^ groupIn[1]) | (w[2] ^ groupIn[2])) == 0) {
+            if (haveGroup && ((w[0] ^ groupIn[0]) | (w[1] ^ groupIn[1]) | (w[2] ^ groupIn[2])) == 0) {
                 std::memcpy(p, groupOut, 12);
                 continue;
             }
+            haveGroup = true;
             std::memcpy(groupIn, w, 12);
             const std::uint32_t a = lookUp(w[0] & 0xFFFFFF);
             const std::uint32_t b = lookUp((w[0] >> 24) | ((w[1] & 0xFFFF) << 8));
@@ -412,9 +428,11 @@ struct BlockConstants {
 };
 
 template <bool Wrap>
-__attribute__((target("avx512f,avx512bw,avx512vl,avx2"))) void VectorRowsAvx512(
-    const VectorTables& tables, const std::uint16_t* curve, std::uint8_t* bits, int bytesPerRow, int rows)
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2"))) void VectorRowsAvx512(const VectorTables& tables,
+                                                                                std::uint8_t* bits, int bytesPerRow,
+                                                                                int rows)
 {
+    const std::uint16_t* curve = tables.curve;
     static const BlockConstants constants;
     const int pixels = bytesPerRow / 3;
     __m512i curveTable[8];
@@ -541,27 +559,42 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx2"))) void VectorRowsAvx512(
 
 } // namespace
 
-void LutTransform::ApplyVector(std::uint8_t* bits, int bytesPerRow, int rows) const
+void LutTransform::ChooseVectorRows()
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    static const bool avx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
-    const VectorTables tables{redAxis_.data(), greenAxis_.data(), blueAxis_.data(), axisOffsets_.data(),
-                              vectorRecords_.data()};
-    if (avx512) {
-        std::uint16_t curve[256];
-        std::copy(inputCurve_.begin(), inputCurve_.end(), curve);
-        (byteNodes_ ? VectorRowsAvx512<false> : VectorRowsAvx512<true>)(tables, curve, bits, bytesPerRow, rows);
-    } else if (avx2)
-        (byteNodes_ ? VectorRowsAvx2<false> : VectorRowsAvx2<true>)(tables, bits, bytesPerRow, rows);
+    const bool avx512 = BlockKernelAvailable();
+    if (avx2)
+        vectorRows_ = byteNodes_ ? VectorRowsAvx2<false> : VectorRowsAvx2<true>;
     else
-        (byteNodes_ ? VectorRowsBaseline<false> : VectorRowsBaseline<true>)(tables, bits, bytesPerRow, rows);
+        vectorRows_ = byteNodes_ ? VectorRowsBaseline<false> : VectorRowsBaseline<true>;
+    blockRows_ = nullptr;
+    if (avx512)
+        blockRows_ = byteNodes_ ? VectorRowsAvx512<false> : VectorRowsAvx512<true>;
+}
+
+bool LutTransform::BlockKernelAvailable()
+{
+    static const bool available = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    return available;
+}
+
+void LutTransform::ApplyVector(lut_detail::VectorRows rowsFunction, std::uint8_t* bits, int bytesPerRow,
+                               int rows) const
+{
+    const VectorTables tables{curveWords_.data(), redAxis_.data(), greenAxis_.data(), blueAxis_.data(),
+                              axisOffsets_.data(), vectorRecords_.data()};
+    rowsFunction(tables, bits, bytesPerRow, rows);
 }
 
 #else
 
 bool LutTransform::VectorKernelAvailable() { return false; }
 
-void LutTransform::ApplyVector(std::uint8_t* bits, int bytesPerRow, int rows) const
+bool LutTransform::BlockKernelAvailable() { return false; }
+
+void LutTransform::ChooseVectorRows() {}
+
+void LutTransform::ApplyVector(lut_detail::VectorRows, std::uint8_t* bits, int bytesPerRow, int rows) const
 {
     ApplyTable(bits, bytesPerRow, rows);
 }

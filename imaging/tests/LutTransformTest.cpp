@@ -199,7 +199,9 @@ TEST(LutTransform, AbsorbingRewritesNodesAfterTheInputCurve)
 TEST(LutTransform, ChosenKernelMatchesThePlainKernelForAllColours)
 {
     CurveLutTransform lut(9, RandomNodes(2024, 0, 255), RandomCurve(5));
-    ASSERT_EQ(lut.ChosenKernel(), LutTransform::VectorKernelAvailable() ? LutKernel::Vector : LutKernel::Table);
+    ASSERT_EQ(lut.ChosenKernel(), LutTransform::BlockKernelAvailable()    ? LutKernel::Block
+                                  : LutTransform::VectorKernelAvailable() ? LutKernel::Vector
+                                                                          : LutKernel::Table);
     // One red value at a time: 256 rows of 256 colours.
     std::vector<std::uint8_t> colours(3 * 65536);
     for (int red = 0; red < 256; ++red) {
@@ -233,7 +235,7 @@ TEST(LutTransform, KernelsAgreeOnRandomColours)
             b = static_cast<std::uint8_t>(random());
         std::vector<std::uint8_t> plain = colours;
         lut.ApplyWith(LutKernel::Plain, plain.data(), 3 * 256, 256);
-        for (LutKernel kernel : {LutKernel::Table, LutKernel::Vector}) {
+        for (LutKernel kernel : {LutKernel::Table, LutKernel::Vector, LutKernel::Block}) {
             std::vector<std::uint8_t> fast = colours;
             lut.ApplyWith(kernel, fast.data(), 3 * 256, 256);
             EXPECT_TRUE(fast == plain) << grid.name << ", kernel " << static_cast<int>(kernel);
@@ -245,7 +247,7 @@ TEST(LutTransform, KernelsHonourRowEnds)
 {
     CurveLutTransform lut(9, RandomNodes(1, 0, 255), RandomCurve(2));
     std::mt19937 random(4);
-    for (int width : {1, 7, 8, 9, 10, 15, 16, 17, 33}) {
+    for (int width : {1, 7, 8, 9, 10, 15, 16, 17, 31, 32, 33, 64, 65, 70}) {
         for (int padding = 0; padding < 4; ++padding) {
             const int stride = width * 3 + padding;
             std::vector<std::uint8_t> input(static_cast<std::size_t>(stride) * 3 + 5);
@@ -253,13 +255,46 @@ TEST(LutTransform, KernelsHonourRowEnds)
                 b = static_cast<std::uint8_t>(random());
             std::vector<std::uint8_t> plain = input;
             lut.ApplyWith(LutKernel::Plain, plain.data(), stride, 3);
-            for (LutKernel kernel : {LutKernel::Table, LutKernel::Vector}) {
+            for (LutKernel kernel : {LutKernel::Table, LutKernel::Vector, LutKernel::Block}) {
                 std::vector<std::uint8_t> fast = input;
                 lut.ApplyWith(kernel, fast.data(), stride, 3);
                 EXPECT_EQ(fast, plain) << "width " << width << " padding " << padding;
                 EXPECT_TRUE(std::equal(input.end() - 5, input.end(), fast.end() - 5));
             }
         }
+    }
+}
+
+// Pages are mostly runs of one colour; the kernels reuse results along a
+// run, across groups and blocks, and must start afresh on every row.
+TEST(LutTransform, KernelsAgreeOnRunsOfEqualPixels)
+{
+    CurveLutTransform lut(9, RandomNodes(21, 0, 255), RandomCurve(22));
+    struct Run {
+        int length;
+        std::array<std::uint8_t, 3> colour;
+    };
+    const std::vector<Run> runs = {{70, {255, 255, 255}}, {1, {0, 0, 0}}, {3, {255, 255, 255}}, {40, {0, 0, 0}},
+                                   {5, {10, 200, 30}},    {64, {10, 200, 30}}, {2, {0, 0, 1}}, {100, {255, 255, 255}}};
+    std::vector<std::uint8_t> row;
+    for (const Run& run : runs)
+        for (int k = 0; k < run.length; ++k)
+            row.insert(row.end(), run.colour.begin(), run.colour.end());
+    const int stride = static_cast<int>(row.size());
+    // Each row shifted by a few pixels from the one before; the last row
+    // repeats the first so that nothing from a row carries into the next.
+    std::vector<std::uint8_t> page;
+    for (int r = 0; r < 5; ++r) {
+        std::vector<std::uint8_t> shifted(row.begin() + (r % 4) * 3 * 7, row.end());
+        shifted.insert(shifted.end(), row.begin(), row.begin() + (r % 4) * 3 * 7);
+        page.insert(page.end(), shifted.begin(), shifted.end());
+    }
+    std::vector<std::uint8_t> plain = page;
+    lut.ApplyWith(LutKernel::Plain, plain.data(), stride, 5);
+    for (LutKernel kernel : {LutKernel::Table, LutKernel::Vector, LutKernel::Block}) {
+        std::vector<std::uint8_t> fast = page;
+        lut.ApplyWith(kernel, fast.data(), stride, 5);
+        EXPECT_TRUE(fast == plain) << "kernel " << static_cast<int>(kernel);
     }
 }
 

@@ -6,10 +6,18 @@
 #include <span>
 #include <vector>
 
+namespace lut_detail {
+struct VectorTables;
+using VectorRows = void (*)(const VectorTables&, std::uint8_t*, int, int);
+} // namespace lut_detail
+
 // The per-pixel kernels of the three-dimensional look-up. Every kernel gives
 // the same bytes as the plain one; the fastest available is chosen when the
-// transform is built.
-enum class LutKernel { Plain, Table, Vector };
+// transform is built. Plain: every step as written; Table: precomputed
+// per-axis and per-cell tables; Vector: the same tables, three channels in
+// one 128-bit register; Block: 32 pixels at a time with AVX-512 (Vector
+// where the processor has none).
+enum class LutKernel { Plain, Table, Vector, Block };
 
 // A grid of output colours at N x N x N input colours, interpolated in each
 // cell over one of six tetrahedra, in integer arithmetic. Nodes are three
@@ -36,6 +44,7 @@ public:
     int ApplyWith(LutKernel kernel, std::uint8_t* bits, int bytesPerRow, int rows) const;
     LutKernel ChosenKernel() const { return kernel_; }
     static bool VectorKernelAvailable();
+    static bool BlockKernelAvailable();
 
     int NodesPerAxis() const { return nodesPerAxis_; }
     std::span<const std::int16_t> Nodes() const { return nodes_; }
@@ -49,10 +58,11 @@ protected:
 private:
     void ApplyPlain(std::uint8_t* bits, int bytesPerRow, int rows) const;
     void ApplyTable(std::uint8_t* bits, int bytesPerRow, int rows) const;
-    void ApplyVector(std::uint8_t* bits, int bytesPerRow, int rows) const;
+    void ApplyVector(lut_detail::VectorRows rows_, std::uint8_t* bits, int bytesPerRow, int rows) const;
     void TablePixel(std::uint8_t* p) const;
     void BuildAxisTables();
     void BuildCellRecords();
+    void ChooseVectorRows();
 
     std::int16_t nodesPerAxis_;
     std::int16_t bitsPerAxis_;
@@ -78,8 +88,13 @@ private:
     // values, lanes blue, green, red.
     std::vector<std::int16_t> vectorRecords_;
     std::array<std::int32_t, 3 * 256 * 4> axisOffsets_{};
+    std::array<std::uint16_t, 256> curveWords_{};
     // Every node a byte: no result can leave the 16-bit range.
     bool byteNodes_ = true;
+    // The vector rows for this processor and these nodes (block rows null
+    // without AVX-512).
+    lut_detail::VectorRows vectorRows_ = nullptr;
+    lut_detail::VectorRows blockRows_ = nullptr;
     LutKernel kernel_ = LutKernel::Table;
 };
 
