@@ -209,7 +209,7 @@ public:
             const std::string cms = std::string("LittleCms/") + kind;
             if (!rates_.count(cms))
                 continue;
-            for (const char* ours : {"ProfileTransform::Apply/", "PlainKernel/", "TableKernel/"}) {
+            for (const char* ours : {"ProfileTransform::Apply/", "PlainKernel/", "TableKernel/", "VectorKernel/"}) {
                 const std::string name = ours + std::string(kind);
                 if (rates_.count(name))
                     std::printf("%-32s %8.1f MP/s   Little CMS %8.1f MP/s   ratio %.2f\n", name.c_str(),
@@ -265,6 +265,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("ProfileTransform::Apply/" + suffix).c_str(), ApplyChain, kind)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("PlainKernel/" + suffix).c_str(), OurChain, kind, LutKernel::Plain)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("TableKernel/" + suffix).c_str(), OurChain, kind, LutKernel::Table)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("VectorKernel/" + suffix).c_str(), OurChain, kind, LutKernel::Vector)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("LittleCms/" + suffix).c_str(), LittleCmsChain, kind)->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

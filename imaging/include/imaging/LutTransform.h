@@ -58,7 +58,7 @@ protected:
 private:
     void ApplyPlain(std::uint8_t* bits, int bytesPerRow, int rows) const;
     void ApplyTable(std::uint8_t* bits, int bytesPerRow, int rows) const;
-    void ApplyVector(lut_detail::VectorRows rows_, std::uint8_t* bits, int bytesPerRow, int rows) const;
+    void ApplyVector(lut_detail::VectorRows rowsFunction, std::uint8_t* bits, int bytesPerRow, int rows) const;
     void TablePixel(std::uint8_t* p) const;
     void BuildAxisTables();
     void BuildCellRecords();
