@@ -10,7 +10,7 @@ struct SkinBitmap {
 
 inline constexpr int kSkinTabWidth = 273, kSkinTabHeight = 35;
 
-inline constexpr std::array<SkinBitmap, 69> kSkinBitmaps = {{
+inline constexpr std::array<SkinBitmap, 68> kSkinBitmaps = {{
     {223, 564, 422, 8},  // form background
     {255, 208, 324, 8}, {256, 208, 324, 8},  // preview: scanner bed, page
     {235, 274, 229, 8}, {253, 274, 229, 8}, {254, 274, 229, 8},  // page skins
@@ -36,11 +36,11 @@ inline constexpr std::array<SkinBitmap, 69> kSkinBitmaps = {{
 }};
 
 // Pictures drawn through a mask: (image, mask).
-inline constexpr std::array<std::array<unsigned, 2>, 23> kMaskedSkinBitmaps = {{
+inline constexpr std::array<std::array<unsigned, 2>, 22> kMaskedSkinBitmaps = {{
     {216, 229}, {257, 229}, {217, 230}, {258, 230}, {219, 231}, {259, 231},
     {181, 183}, {182, 184}, {211, 213}, {212, 214}, {191, 193}, {195, 197},
     {199, 201}, {200, 202}, {204, 240}, {208, 241}, {209, 242}, {205, 240},
-    {206, 241}, {207, 242}, {238, 260}, {239, 260}, {236, 0},
+    {206, 241}, {207, 242}, {238, 260}, {239, 260},
 }};
 
 inline constexpr unsigned kHoverCursor = 165, kDragCursor = 166, kProgramIcon = 2;

@@ -1,0 +1,31 @@
+#pragma once
+// A shown top-level host for widget tests, which also records the presses
+// that reach it (so a test sees clicks falling through a shaped control).
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWidget>
+
+class PressRecordingHost : public QWidget {
+ public:
+  PressRecordingHost() {
+    resize(320, 240);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(10, 200, 30));
+    setPalette(pal);
+  }
+  int presses = 0;
+  void ShowAndWait() {
+    show();
+    (void)QTest::qWaitForWindowExposed(this);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+#include "SkinImage.h"
+inline QImage LoadSkinPicture(unsigned id) { return LoadSkinBitmap(id).convertToFormat(QImage::Format_RGB32); }
+inline QImage Grab(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
