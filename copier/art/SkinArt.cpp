@@ -166,6 +166,8 @@ QImage DrawColourSkin253() {
     Bevel(p, QRect(22, row.y - 1, 158, 10), false);
     Well(p, QRect(180, row.y - 5, 35, 15), kLcd);
   }
+  // The text-mode check button writes white and green text: a dark plate.
+  Well(p, QRect(20, 195, 196, 25), kPanelDeep);
   p.end();
   return ToIndexed8(image);
 }
@@ -175,6 +177,8 @@ QImage DrawDeviceSkin254() {
   QPainter p(&image);
   Bevel(p, image.rect(), true);
   for (int y = 8; y <= 98; y += 30) Groove(p, QRect(32, y + 11, 208, 21));
+  // The media buttons write white and green text: a dark plate under them.
+  Well(p, QRect(56, 102, 210, 124), kPanelDeep);
   p.end();
   return ToIndexed8(image);
 }

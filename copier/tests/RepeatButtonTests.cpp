@@ -77,7 +77,7 @@ TEST_F(RepeatWidget, HoldingRepeatsUntilHiddenOrDisabled) {
     QSignalSpy ends(button, &CRepeatButton::repeatEnd);
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_TRUE(button->isDown());
-    QTRY_VERIFY_WITH_TIMEOUT(commands.count() >= 3, 3000);
+    EXPECT_TRUE(WaitFor([&] { return commands.count() >= 3; }, 3000));
     stop();
     EXPECT_EQ(ends.count(), 1);
     EXPECT_FALSE(button->Pressed());

@@ -29,3 +29,16 @@ class PressRecordingHost : public QWidget {
 #include "SkinImage.h"
 inline QImage LoadSkinPicture(unsigned id) { return LoadSkinBitmap(id).convertToFormat(QImage::Format_RGB32); }
 inline QImage Grab(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+#include <QElapsedTimer>
+#include <functional>
+// Runs the event loop until the condition holds or the time is up.
+inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
