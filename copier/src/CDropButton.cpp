@@ -1,5 +1,6 @@
 #include "CDropButton.h"
 
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -21,10 +22,22 @@ void CDropButton::OpenList() {
   repaint();
 }
 
-void CDropButton::mousePressEvent(QMouseEvent* event) {
+void CDropButton::PressOpensList(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   QAbstractButton::mousePressEvent(event);
   OpenList();
+}
+
+void CDropButton::mousePressEvent(QMouseEvent* event) {
+  PressOpensList(event);
+  const QPointF at = event->position();
+  QMetaObject::invokeMethod(
+      this,
+      [this, at] {
+        QMouseEvent release(QEvent::MouseButtonRelease, at, mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+        QAbstractButton::mouseReleaseEvent(&release);
+      },
+      Qt::QueuedConnection);
 }
 
 void CDropButton::OnDropChoice(int index) {
@@ -37,6 +50,40 @@ void CDropButton::OnDropChoice(int index) {
 }
 
 void CDropButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QColor highlight = palette().color(QPalette::Light), face = palette().color(QPalette::Button),
+               shadow = palette().color(QPalette::Dark);
+  const int r = width() - 1, b = height() - 1;
+  auto line = [&p](QColor c, QPoint from, QPoint to) {
+    p.setPen(c);
+    p.drawLine(from, to);
+  };
+  if (isDown() || PopupWindowExists()) {
+    line(shadow, {0, b}, {0, 0});
+    line(shadow, {0, 0}, {r, 0});
+    p.setPen(face);
+    p.drawRect(QRect(QPoint(1, 1), QPoint(r - 1, b - 1)));
+    line(highlight, {r - 1, 3}, {r - 1, b - 1});
+    line(highlight, {r - 1, b - 1}, {3, b - 1});
+    line(shadow, {2, b - 2}, {2, 2});
+    line(shadow, {2, 2}, {r - 1, 2});
+    DrawFace(p, QRect(QPoint(3, 3), QPoint(width() - 4, height() - 4)), !isEnabled());
+  } else {
+    line(highlight, {0, b - 1}, {0, 0});
+    line(highlight, {0, 0}, {r - 1, 0});
+    line(shadow, {r, 0}, {r, b});
+    line(shadow, {r, b}, {0, b});
+    line(shadow, {1, b - 1}, {r - 1, b - 1});
+    line(shadow, {r - 1, b - 1}, {r - 1, 1});
+    line(shadow, {1, b - 2}, {1, 1});
+    line(shadow, {1, 1}, {r - 2, 1});
+    line(highlight, {r - 2, 2}, {r - 2, b - 2});
+    line(highlight, {r - 2, b - 2}, {2, b - 2});
+    DrawFace(p, QRect(QPoint(2, 2), QPoint(width() - 5, height() - 5)), !isEnabled());
+  }
+}
+
+void CBitmapDropButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   DrawFace(p, rect(), !isEnabled());
 }

@@ -30,9 +30,13 @@ class CDropButton : public QAbstractButton {
   virtual void DrawFace(QPainter& painter, const QRect& rect, bool disabled) = 0;
   void NotifyParent() { emit notify(); }
   void OpenList();
+  // The framed look of the base: raised, or sunken while pressed or open;
+  // the face is drawn inside the frame.
   void paintEvent(QPaintEvent*) override;
+  // A press at once becomes a click: the button springs back.
   void mousePressEvent(QMouseEvent*) override;
   void mouseDoubleClickEvent(QMouseEvent*) override {}
+  void PressOpensList(QMouseEvent* event);
 
  private:
   void OnDropChoice(int index);
@@ -55,6 +59,8 @@ class CBitmapDropButton : public CDropButton {
   std::unique_ptr<CDropList> CreatePopup() override;
   void PreparePopup(CDropList& popup) override;
   void DrawFace(QPainter& painter, const QRect& rect, bool disabled) override;
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override { PressOpensList(event); }
   void mouseReleaseEvent(QMouseEvent*) override;
 
  private:

@@ -51,3 +51,15 @@ class CTabStrip : public QWidget {
   void UpdateShape();
   std::vector<std::unique_ptr<CTabItem>> tabs_;
 };
+
+// An extended tab control holding one number; nothing draws it differently.
+class CTabCtrlEx : public QWidget {
+  Q_OBJECT
+ public:
+  using QWidget::QWidget;
+  void SetValue(int value) { value_ = value; }
+  int Value() const { return value_; }
+
+ private:
+  int value_ = 0;
+};

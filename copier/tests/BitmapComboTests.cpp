@@ -184,3 +184,19 @@ TEST(DropList, SelectItemBeforeAndAfterTheWindow) {
   EXPECT_EQ(popup.SelectItem(9), -1);
   EXPECT_EQ(popup.List()->CurrentSelection(), 1);
 }
+
+TEST_F(ComboWidget, EachUseSendsTwoCommandsAndASecondPressOpensNoSecondList) {
+  Fill(2);
+  std::vector<bool> windowAtCommand;
+  QObject::connect(&combo->Face(), &CDropButton::notify, [&] { windowAtCommand.push_back(combo->Face().PopupWindowExists()); });
+  CDropListBitmap* popup = Open();
+  ASSERT_NE(popup, nullptr);
+  QTest::mousePress(&combo->Face(), Qt::LeftButton, {}, QPoint(100, 8));
+  EXPECT_EQ(combo->Face().GetPopup(), popup) << "still the one list";
+  QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(100, 8), QPointF(100, 8), Qt::LeftButton, Qt::LeftButton, {});
+  QApplication::sendEvent(&combo->Face(), &twice);
+  EXPECT_EQ(combo->Face().GetPopup(), popup);
+  QTest::keyClick(popup->List(), Qt::Key_Escape);
+  EXPECT_TRUE(WaitFor([&] { return combo->Face().GetPopup() == nullptr; }));
+  EXPECT_EQ(windowAtCommand, (std::vector<bool>{false, true}));
+}
