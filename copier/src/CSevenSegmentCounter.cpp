@@ -24,16 +24,34 @@ std::vector<QRect> CounterCells(const QRect& client, int count) {
   return cells;
 }
 
-const std::vector<QImage>& LoadDigitBitmaps() {
+namespace {
+std::vector<QImage>& SharedDigits() {
   static std::vector<QImage> digits;
+  return digits;
+}
+std::function<QImage(unsigned)>& DigitSource() {
+  static std::function<QImage(unsigned)> source = [](unsigned id) { return CResourceDib(id).Image(); };
+  return source;
+}
+}  // namespace
+
+void SetDigitBitmapSource(std::function<QImage(unsigned id)> source) {
+  DigitSource() = std::move(source);
+  SharedDigits().clear();
+}
+
+const std::vector<QImage>& LoadDigitBitmaps() {
+  std::vector<QImage>& digits = SharedDigits();
   if (digits.size() == 10) return digits;
   std::vector<QImage> loaded;
   for (unsigned d = 0; d < 10; ++d) {
+    QImage picture;
     try {
-      loaded.push_back(CResourceDib(243 + d).Image());
+      picture = DigitSource()(243 + d);
     } catch (const std::exception&) {
-      throw std::runtime_error("can't allocate bitmaps for seven segment digits");
     }
+    if (picture.isNull()) throw std::runtime_error("can't allocate bitmaps for seven segment digits");
+    loaded.push_back(std::move(picture));
   }
   digits = std::move(loaded);
   return digits;

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QRect>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 struct DigitCell {
@@ -25,6 +26,9 @@ std::vector<QRect> CounterCells(const QRect& client, int count);
 // The ten shared digit pictures, made once. Throws std::runtime_error
 // "can't allocate bitmaps for seven segment digits" when one is missing.
 const std::vector<QImage>& LoadDigitBitmaps();
+// Where the digit pictures come from (the resources by default); setting it
+// forgets the pictures made so far. For tests of a failing first draw.
+void SetDigitBitmapSource(std::function<QImage(unsigned id)> source);
 
 class CSevenSegmentCounter : public QWidget {
   Q_OBJECT

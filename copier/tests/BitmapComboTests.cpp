@@ -200,3 +200,27 @@ TEST_F(ComboWidget, EachUseSendsTwoCommandsAndASecondPressOpensNoSecondList) {
   EXPECT_TRUE(WaitFor([&] { return combo->Face().GetPopup() == nullptr; }));
   EXPECT_EQ(windowAtCommand, (std::vector<bool>{false, true}));
 }
+
+TEST_F(ComboWidget, TheHighlightFollowsThePointerInAndOutOfTheList) {
+  Fill(3);
+  CDropListBitmap* popup = Open();
+  ASSERT_NE(popup, nullptr);
+  CDropListBox* list = popup->List();
+  auto captionIsInverted = [&](int row) {
+    const QImage shot = Grab(*list);
+    int light = 0;
+    for (int y = row * 17; y < row * 17 + 17; ++y)
+      for (int x = 60; x < 140; ++x) light += QColor(shot.pixel(x, y)).lightness() > 230;
+    return light > 5;
+  };
+  list->Move({50, 25});
+  EXPECT_TRUE(list->Tracking());
+  EXPECT_TRUE(captionIsInverted(1));
+  list->Move({50, 400});
+  EXPECT_FALSE(list->Inside());
+  EXPECT_FALSE(captionIsInverted(1)) << "outside the list: no highlight";
+  list->Move({50, 25});
+  EXPECT_TRUE(captionIsInverted(1));
+  QTest::keyClick(list, Qt::Key_Escape);
+  EXPECT_TRUE(WaitFor([&] { return combo->Face().GetPopup() == nullptr; }));
+}

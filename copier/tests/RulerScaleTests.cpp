@@ -2,7 +2,9 @@
 
 #include <limits>
 
+#include "CRuler.h"
 #include "RulerScale.h"
+#include "SkinTestSupport.h"
 
 namespace {
 RulerScale Scale(int unit, int logical, int device, int origin = 0) {
@@ -123,4 +125,34 @@ TEST(RulerDivisions, InchesMergeIntoOneList) {
   EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
   EXPECT_EQ(std::adjacent_find(list.begin(), list.end()), list.end());
   EXPECT_EQ(BuildDivisions(list, 1, 0, divisions), 0);
+}
+
+TEST(RulerWidget, DrawsTheGroovedBandAndStaysCalmWithAZeroScale) {
+  PressRecordingHost host;
+  host.ShowAndWait();
+  auto* ruler = new CHorzRuler(&host);
+  ruler->Create(QRect(0, 0, 208, 20), &host);
+  ruler->SetScale(QSize(23, 23), QSize(23, 23));
+  ruler->SetLength(196);
+  const int T = ruler->Thickness();
+  EXPECT_EQ(ruler->height(), T + 10);
+  EXPECT_EQ(ruler->GetThickness(), T + 10);
+  QImage shot = Grab(*ruler);
+  EXPECT_EQ(shot.pixel(100, 0), qRgb(192, 192, 192));
+  EXPECT_EQ(shot.pixel(100, T + 2), qRgb(0, 0, 0));
+  EXPECT_EQ(shot.pixel(100, T + 7), qRgb(92, 92, 92));
+  EXPECT_EQ(shot.pixel(23, T), qRgb(0, 0, 0)) << "the inch tick";
+  EXPECT_EQ(shot.pixel(24, T), qRgb(192, 192, 192));
+  auto* vertical = new CVertRuler(&host);
+  vertical->Create(QRect(220, 0, 20, 200), &host);
+  vertical->SetScale(QSize(0, 0), QSize(0, 0));
+  shot = Grab(*vertical);
+  EXPECT_EQ(vertical->width(), T + 10);
+  EXPECT_EQ(shot.pixel(T + 2, 100), qRgb(0, 0, 0));
+  EXPECT_EQ(shot.pixel(T, 23), qRgb(150, 150, 150)) << "no ticks for a zero extent";
+  CRuler corner(&host);
+  corner.Create(QRect(220, 210, 25, 25), &host);
+  EXPECT_EQ(corner.GetUnitName(true), QStringLiteral("in"));
+  corner.SetUnits(kCentimeters);
+  EXPECT_EQ(corner.GetUnitName(false), QStringLiteral("centimeters"));
 }

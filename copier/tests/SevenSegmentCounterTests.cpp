@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "CResourceDib.h"
 #include "CSevenSegmentCounter.h"
 #include "SkinTestSupport.h"
 
@@ -28,8 +31,6 @@ TEST(SevenSegmentCounter, DrawsDigitPicturesOnBlack) {
   auto* counter = new CSevenSegmentCounter(3, 0, &host);
   counter->setGeometry(85, 172, 70, 34);
   counter->show();
-  const QImage digits[10] = {};
-  (void)digits;
   const auto& pictures = LoadDigitBitmaps();
   const struct { int value; int tens, units; } cases[] = {{50, 5, 0}, {200, 0, 0}, {1234, 3, 4}};
   for (const auto& c : cases) {
@@ -46,4 +47,27 @@ TEST(SevenSegmentCounter, DrawsDigitPicturesOnBlack) {
   const QImage blank = Grab(*counter);
   for (int x = 0; x < blank.width(); x += 3)
     for (int y = 0; y < blank.height(); y += 3) ASSERT_EQ(blank.pixel(x, y), qRgb(0, 0, 0));
+}
+
+TEST(SevenSegmentCounter, AFailedFirstDrawLeavesTheCellsBlack) {
+  PressRecordingHost host;
+  host.ShowAndWait();
+  SetDigitBitmapSource([](unsigned id) {
+    if (id == 247) throw std::runtime_error("can't find the resource");
+    return QImage();
+  });
+  auto* counter = new CSevenSegmentCounter(2, 88, &host);
+  counter->setGeometry(35, 90, 60, 33);
+  counter->show();
+  const QImage shot = Grab(*counter);
+  for (int x = 0; x < shot.width(); x += 2)
+    for (int y = 0; y < shot.height(); y += 2) ASSERT_EQ(shot.pixel(x, y), qRgb(0, 0, 0));
+  try {
+    LoadDigitBitmaps();
+    ADD_FAILURE();
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "can't allocate bitmaps for seven segment digits");
+  }
+  SetDigitBitmapSource([](unsigned id) { return CResourceDib(id).Image(); });
+  EXPECT_EQ(LoadDigitBitmaps().size(), 10u);
 }
