@@ -23,7 +23,7 @@ void SectionTitle(QPainter& p, int x, int y, int width, const QString& text) {
 }
 
 QPainterPath TabShape(int tab) {
-  const double left = 2 + tab * 86, right = left + 104;
+  const double left = 2 + tab * 84, right = left + 100;
   QPainterPath path;
   path.moveTo(left, 35);
   path.lineTo(left + 9, 6);
@@ -46,9 +46,9 @@ QImage DrawTab(int tab, bool front) {
     p.fillPath(shape, front ? kPage : kPanelDark);
     p.setPen(QPen(front ? kPanelLight : kPanel, 1.0));
     p.drawPath(shape);
-    const QRect text(2 + tab * 86 + 10, 8, 84, 24);
+    const QRect text(2 + tab * 84 + 10, 8, 80, 24);
     Label(p, text, QString::fromUtf8(kTabNames[tab]), 12, front ? kInk : kPanelLight, front);
-    if (front) p.fillRect(QRect(2 + tab * 86 + 30, 30, 44, 2), kAccent);
+    if (front) p.fillRect(QRect(2 + tab * 84 + 28, 30, 44, 2), kAccent);
   }
   return ToIndexed8(BlackOutside(image, DrawTabMask(tab)));
 }
@@ -176,9 +176,9 @@ QImage DrawDeviceSkin254() {
   QImage image = NewCanvas({274, 229}, kPage);
   QPainter p(&image);
   Bevel(p, image.rect(), true);
-  for (int y = 8; y <= 98; y += 30) Groove(p, QRect(32, y + 11, 208, 21));
   // The media buttons write white and green text: a dark plate under them.
-  Well(p, QRect(56, 102, 210, 124), kPanelDeep);
+  Well(p, QRect(56, 110, 212, 116), kPanelDeep);
+  for (int y = 8; y <= 98; y += 30) Groove(p, QRect(32, y + 11, 208, 21));
   p.end();
   return ToIndexed8(image);
 }

@@ -35,13 +35,13 @@ class TabStripWidget : public ::testing::Test {
 };
 
 TEST_F(TabStripWidget, ClickingATabBringsItsPageForward) {
-  ClickStrip({2 + 86 + 52, 20});  // the middle of the second tab
+  ClickStrip({2 + 84 + 50, 20});  // the middle of the second tab
   EXPECT_EQ(strip->Tabs().front().get(), items[1]);
   EXPECT_FALSE(pages[0]->isVisible());
   EXPECT_TRUE(pages[1]->isVisible());
   EXPECT_TRUE(items[0]->Back());
   EXPECT_FALSE(items[1]->Back());
-  ClickStrip({2 + 86 + 52, 20});  // again: nothing changes
+  ClickStrip({2 + 84 + 50, 20});  // again: nothing changes
   EXPECT_EQ(strip->Tabs().front().get(), items[1]);
   EXPECT_TRUE(pages[1]->isVisible());
   EXPECT_EQ(host.presses, 0);
