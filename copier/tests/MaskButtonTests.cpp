@@ -91,3 +91,19 @@ TEST_F(MaskButtonWidget, ToggleAlternatesAndPostsEachPress) {
   EXPECT_EQ(states, (std::vector<int>{CMaskButton::kPushed, 0}));
   EXPECT_FALSE(toggle->Toggled());
 }
+
+TEST_F(MaskButtonWidget, DisabledButtonDrawsItsDisabledPicture) {
+  auto* button = new CMaskButton(&host);
+  button->LoadBitmapsById(127, 128, 0, 130);  // any picture stands in as the disabled one
+  button->SizeToContent();
+  button->show();
+  EXPECT_EQ(Grab(*button), LoadSkinPicture(127));
+  button->setEnabled(false);
+  EXPECT_EQ(Grab(*button), LoadSkinPicture(130));
+  auto* plain = new CMaskButton(&host);  // without a disabled picture it keeps its up picture
+  plain->LoadBitmapsById(127);
+  plain->SizeToContent();
+  plain->setEnabled(false);
+  plain->show();
+  EXPECT_EQ(Grab(*plain), LoadSkinPicture(127));
+}
