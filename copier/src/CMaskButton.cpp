@@ -26,6 +26,19 @@ CMaskButton::CMaskButton(QWidget* parent) : QAbstractButton(parent) {
   setFocusPolicy(Qt::StrongFocus);
 }
 
+bool CMaskButton::AutoLoad(const QString& windowText) {
+  setText(windowText);
+  LoadBitmaps(windowText + QStringLiteral("U"), windowText + QStringLiteral("D"), windowText + QStringLiteral("F"),
+              windowText + QStringLiteral("X"));
+  if (images_[Up].isNull()) return false;
+  SizeToContent();
+  LoadMasks(windowText + QStringLiteral("UM"), windowText + QStringLiteral("DM"), windowText + QStringLiteral("FM"),
+            windowText + QStringLiteral("XM"));
+  LoadHitMasks(windowText + QStringLiteral("UHM"), windowText + QStringLiteral("DHM"),
+               windowText + QStringLiteral("FHM"), windowText + QStringLiteral("XHM"));
+  return true;
+}
+
 bool CMaskButton::LoadBitmapsById(unsigned up, unsigned down, unsigned focus, unsigned disabled) {
   return LoadBitmaps(IdName(up), IdName(down), IdName(focus), IdName(disabled));
 }

@@ -15,6 +15,12 @@ class CMaskButton : public QAbstractButton {
 
   explicit CMaskButton(QWidget* parent = nullptr);
 
+  // Pictures and masks named after the button's text: text + "U", "D", "F",
+  // "X" for the pictures, + "UM"... for drawing masks and + "UHM"... for hit
+  // masks. Sizes the button to its up picture. Answers whether the up
+  // picture exists.
+  bool AutoLoad(const QString& windowText);
+
   bool LoadBitmapsById(unsigned up, unsigned down = 0, unsigned focus = 0, unsigned disabled = 0);
   // Names of bitmap resources; an empty name means none. Answers false when a
   // picture cannot be loaded; those loaded before stay.

@@ -64,6 +64,8 @@ TEST_F(MaskButtonWidget, MissingResourcesAnswerFalse) {
   EXPECT_FALSE(button.LoadBitmapsById(181, 9998)) << "up loaded, down missing";
   EXPECT_FALSE(button.LoadHitMasksById(9999, 184));
   EXPECT_TRUE(button.HitTest({5, 5})) << "no masks: the whole rectangle";
+  CMaskButton named;
+  EXPECT_FALSE(named.AutoLoad(QStringLiteral("START"))) << "the skin has no pictures named after texts";
 }
 
 TEST_F(MaskButtonWidget, MovingOffTheShapeDropsThePushedLook) {
