@@ -1,5 +1,6 @@
 #include "imaging/ProfileTransform.h"
 
+#include "imaging/DataFolderReaders.h"
 #include "imaging/GrayBalanceTransform.h"
 #include "imaging/SaturationTransform.h"
 #include "imaging/ToneCurveTransform.h"
@@ -10,9 +11,10 @@
 
 namespace {
 
+// The data tree's reader unless a caller installs another.
 ProfileRecordReader& DefaultReaderSlot()
 {
-    static ProfileRecordReader reader;
+    static ProfileRecordReader reader = ReadProfile;
     return reader;
 }
 

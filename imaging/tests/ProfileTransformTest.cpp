@@ -158,16 +158,18 @@ TEST(ProfileTransform, MissingRecordFailsAndLeavesPixelsAlone)
     }
 }
 
-TEST(ProfileTransform, DefaultReaderAnswersNothingUntilSet)
+TEST(ProfileTransform, DefaultReaderIsTheDataTreeAndCanBeReplaced)
 {
+    // No data tree holds this printer: the default reader finds nothing.
     ProfileTransform none("EPS", "KS-300", 0, ChainAdjustments{});
     EXPECT_EQ(none.GetStatus(), -1);
 
     FakeReader fake;
     fake.record = RandomRecord(3);
+    const ProfileRecordReader previous = DefaultProfileRecordReader();
     SetDefaultProfileRecordReader(fake.Reader());
     ProfileTransform found(fake.folder, fake.model, fake.mode, ChainAdjustments{});
-    SetDefaultProfileRecordReader({});
+    SetDefaultProfileRecordReader(previous);
     EXPECT_EQ(found.GetStatus(), 0);
     EXPECT_EQ(fake.calls, 1);
 }
