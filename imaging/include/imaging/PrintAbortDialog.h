@@ -8,7 +8,6 @@ class QPushButton;
 // The small modeless dialog of a running print document: its Cancel (or
 // Escape) sets the print job's abort flag.
 class CPrintAbortDlg : public QDialog {
-    Q_OBJECT
 public:
     explicit CPrintAbortDlg(QWidget* parent = nullptr);
     ~CPrintAbortDlg() override;
@@ -18,7 +17,6 @@ public:
     // Centres the dialog on `parent`'s window, keeping its size.
     void CentreOn(const QWidget* parent);
 
-public slots:
     void reject() override;
 
 private:
