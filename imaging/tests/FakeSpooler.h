@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A spooler with printers made up by the test: what each call answers is
@@ -58,6 +59,16 @@ public:
         int EndPage() override { return Log("EndPage", 1); }
         int EndDoc() override { return Log("EndDoc", 1); }
         int AbortDoc() override { return Log("AbortDoc", 1); }
+        int SetStretchBltMode(int mode) override { return std::exchange(stretchMode_, mode); }
+        platform::LogFont SelectFont(const platform::LogFont& font) override { return std::exchange(font_, font); }
+        platform::ColorRef SetTextColor(platform::ColorRef colour) override { return std::exchange(colour_, colour); }
+        int SetBkMode(int mode) override { return std::exchange(bkMode_, mode); }
+        int SetTextAlign(int align) override { return std::exchange(align_, align); }
+        bool TextOut(int, int, std::string_view text) override
+        {
+            owner_.log.push_back("TextOut " + std::string(text));
+            return true;
+        }
         int StretchDIBits(int, int, int, int, int, int, int, int srcHeight, const void*,
                           const platform::BitmapInfoHeader&) override
         {
@@ -72,6 +83,11 @@ public:
         }
         FakeSpooler& owner_;
         Geometry geometry_;
+        int stretchMode_ = platform::BLACKONWHITE;
+        platform::LogFont font_;
+        platform::ColorRef colour_ = 0;
+        int bkMode_ = platform::OPAQUE;
+        int align_ = 0;
     };
 
     Printer& Add(const std::string& name, const std::string& driver, const std::string& port)

@@ -259,3 +259,54 @@ TEST_F(RealPrint, PrintQueueOfAPrivateServerPrintsThePicture)
         ExpectPage(*page, printer, {});
     }
 }
+
+TEST_F(RealPrint, TextLandsCentredWhereItIsAligned)
+{
+    platform::WriteProfileString("windows", "device", "Copiva PDF,winspool,PDF:");
+    PrinterDevice printer;
+    const int dpi = 300;
+    ASSERT_TRUE(printer.SetResolution(dpi));
+    platform::DeviceContext* dc = printer.GetDC();
+    const int centreX = dc->GetDeviceCaps(platform::HORZRES) / 2;
+    const int top = static_cast<int>(dpi * 9.91);
+    {
+        PrintJob job(&printer, nullptr, false);
+        ASSERT_TRUE(job.IsStarted());
+        platform::LogFont font;
+        font.height = dpi / 10;
+        font.width = dpi / 14;
+        font.pitchAndFamily = platform::FF_MODERN;
+        dc->SelectFont(font);
+        dc->SetTextColor(platform::Rgb(255, 32, 32));
+        dc->SetBkMode(platform::TRANSPARENT);
+        EXPECT_EQ(dc->SetTextAlign(platform::TA_CENTER), platform::TA_LEFT | platform::TA_TOP);
+        ASSERT_TRUE(dc->TextOut(centreX, top, "Impresora: Copiva PDF, Modo: Papel Normal"));
+    }
+    const auto page = PageRaster::FromPdf(work_.Path() / "out" / "Copiva Print.pdf", dpi, work_.Path() / "t.ppm");
+    ASSERT_TRUE(page);
+    int left = page->width, right = -1, highest = page->height, lowest = -1;
+    bool pureColour = false;
+    for (int y = 0; y < page->height; ++y)
+        for (int x = 0; x < page->width; ++x) {
+            const unsigned char* p = page->Pixel(x, y);
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255)
+                continue;
+            // Anything printed is the text's red, or its blend with white.
+            EXPECT_EQ(p[0], 255) << x << ", " << y;
+            EXPECT_EQ(p[1], p[2]) << x << ", " << y;
+            pureColour = pureColour || (p[1] == 32 && p[2] == 32);
+            left = std::min(left, x);
+            right = std::max(right, x);
+            highest = std::min(highest, y);
+            lowest = std::max(lowest, y);
+        }
+    ASSERT_GE(right, 0) << "nothing printed";
+    EXPECT_TRUE(pureColour);
+    const int offsetX = dc->GetDeviceCaps(platform::PHYSICALOFFSETX);
+    const int offsetY = dc->GetDeviceCaps(platform::PHYSICALOFFSETY);
+    EXPECT_NEAR((left + right) / 2.0, offsetX + centreX, 4.0);
+    EXPECT_GE(highest, offsetY + top);
+    EXPECT_LE(lowest, offsetY + top + dpi / 10);
+    // 41 characters of an average width of dpi / 14.
+    EXPECT_NEAR(right - left, 41.0 * dpi / 14, dpi / 14.0 * 2);
+}

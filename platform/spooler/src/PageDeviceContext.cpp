@@ -2,9 +2,14 @@
 
 #include "platform/DibImage.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <system_error>
 
 namespace platform {
@@ -150,6 +155,86 @@ int PageDeviceContext::StretchDIBits(int xDest, int yDest, int destWidth, int de
         return GDI_ERROR;
     painter_->drawImage(QRect(xDest, yDest, destWidth, destHeight), image);
     return srcHeight;
+}
+
+}
+
+namespace platform {
+
+int PageDeviceContext::SetStretchBltMode(int mode) { return std::exchange(stretchMode_, mode); }
+
+LogFont PageDeviceContext::SelectFont(const LogFont& font) { return std::exchange(font_, font); }
+
+ColorRef PageDeviceContext::SetTextColor(ColorRef colour) { return std::exchange(textColour_, colour); }
+
+int PageDeviceContext::SetBkMode(int mode) { return std::exchange(backgroundMode_, mode); }
+
+int PageDeviceContext::SetTextAlign(int align) { return std::exchange(textAlign_, align); }
+
+namespace {
+
+QFont MakeFont(const LogFont& wanted)
+{
+    QFont font;
+    if (!wanted.faceName.empty())
+        font.setFamily(QString::fromStdString(wanted.faceName));
+    switch (wanted.pitchAndFamily & 0xf0) {
+    case FF_MODERN: font.setStyleHint(QFont::Monospace); if (wanted.faceName.empty()) font.setFamily(QStringLiteral("Liberation Mono")); break;
+    case FF_ROMAN: font.setStyleHint(QFont::Serif); if (wanted.faceName.empty()) font.setFamily(QStringLiteral("Liberation Serif")); break;
+    case FF_SWISS: font.setStyleHint(QFont::SansSerif); if (wanted.faceName.empty()) font.setFamily(QStringLiteral("Liberation Sans")); break;
+    default: break;
+    }
+    font.setWeight(wanted.weight >= 600 ? QFont::Bold : QFont::Normal);
+    font.setItalic(wanted.italic);
+    font.setUnderline(wanted.underline);
+    font.setStrikeOut(wanted.strikeOut);
+    const int height = wanted.height == 0 ? 12 : std::abs(wanted.height);
+    font.setPixelSize(std::max(height, 1));
+    if (wanted.height > 0) {
+        // A cell height: fit ascent and descent into it.
+        const QFontMetricsF metrics(font);
+        const double cell = metrics.ascent() + metrics.descent();
+        if (cell > 0)
+            font.setPixelSize(std::max(1, static_cast<int>(std::lround(height * height / cell))));
+    }
+    if (wanted.width > 0) {
+        const QFontMetricsF metrics(font);
+        const double average = metrics.averageCharWidth();
+        if (average > 0)
+            font.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * wanted.width / average)), 1, 4000));
+    }
+    return font;
+}
+
+}
+
+bool PageDeviceContext::TextOut(int x, int y, std::string_view text)
+{
+    if (state_ != State::InPage)
+        return false;
+    const QString string = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    const QFont font = MakeFont(font_);
+    const QFontMetricsF metrics(font, printer_.get());
+    const double width = metrics.horizontalAdvance(string);
+    double left = x;
+    if ((textAlign_ & TA_CENTER) == TA_CENTER)
+        left -= width / 2;
+    else if (textAlign_ & TA_RIGHT)
+        left -= width;
+    double baseline = y + metrics.ascent();
+    if ((textAlign_ & TA_BASELINE) == TA_BASELINE)
+        baseline = y;
+    else if (textAlign_ & TA_BOTTOM)
+        baseline = y - metrics.descent();
+    const QColor colour(textColour_ & 0xff, (textColour_ >> 8) & 0xff, (textColour_ >> 16) & 0xff);
+    painter_->save();
+    painter_->setFont(font);
+    if (backgroundMode_ == OPAQUE)
+        painter_->fillRect(QRectF(left, baseline - metrics.ascent(), width, metrics.height()), Qt::white);
+    painter_->setPen(colour);
+    painter_->drawText(QPointF(left, baseline), string);
+    painter_->restore();
+    return true;
 }
 
 }

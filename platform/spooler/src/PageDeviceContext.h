@@ -44,6 +44,12 @@ public:
     int EndPage() override;
     int EndDoc() override;
     int AbortDoc() override;
+    int SetStretchBltMode(int mode) override;
+    LogFont SelectFont(const LogFont& font) override;
+    ColorRef SetTextColor(ColorRef colour) override;
+    int SetBkMode(int mode) override;
+    int SetTextAlign(int align) override;
+    bool TextOut(int x, int y, std::string_view text) override;
     int StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                       int srcHeight, const void* bits, const BitmapInfoHeader& header) override;
 
@@ -60,6 +66,11 @@ private:
     std::filesystem::path workFile_;
     std::string docName_;
     State state_ = State::Idle;
+    int stretchMode_ = BLACKONWHITE;
+    LogFont font_;
+    ColorRef textColour_ = Rgb(0, 0, 0);
+    int backgroundMode_ = OPAQUE;
+    int textAlign_ = TA_LEFT | TA_TOP;
     int pagesStarted_ = 0;
     int jobNumber_ = 0;
 };

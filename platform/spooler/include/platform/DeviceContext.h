@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // A printer device context: the page geometry of one printer with one
 // settings record, and the print document drawn on it.
@@ -47,6 +48,49 @@ struct BitmapInfoHeader {
 #pragma pack(pop)
 static_assert(sizeof(BitmapInfoHeader) == 40);
 
+// Stretch modes; the mode is kept, and images always reach the page pixel
+// for pixel, never smoothed.
+inline constexpr int BLACKONWHITE = 1;
+inline constexpr int COLORONCOLOR = 3;
+inline constexpr int HALFTONE = 4;
+
+inline constexpr int TRANSPARENT = 1;
+inline constexpr int OPAQUE = 2;
+
+// Text alignment: horizontal and vertical reference of TextOut's point.
+inline constexpr int TA_LEFT = 0;
+inline constexpr int TA_TOP = 0;
+inline constexpr int TA_RIGHT = 2;
+inline constexpr int TA_CENTER = 6;
+inline constexpr int TA_BOTTOM = 8;
+inline constexpr int TA_BASELINE = 24;
+
+inline constexpr int FF_DONTCARE = 0x00;
+inline constexpr int FF_ROMAN = 0x10;
+inline constexpr int FF_SWISS = 0x20;
+inline constexpr int FF_MODERN = 0x30;
+
+// 0x00bbggrr.
+using ColorRef = std::uint32_t;
+constexpr ColorRef Rgb(int red, int green, int blue)
+{
+    return ColorRef(red & 0xff) | ColorRef(green & 0xff) << 8 | ColorRef(blue & 0xff) << 16;
+}
+
+// A font as the programs ask for one, in device pixels. A positive height
+// is the character cell's, a negative one the characters' own; a width of
+// 0 keeps the face's proportions, another gives its average width.
+struct LogFont {
+    int height = 0;
+    int width = 0;
+    int weight = 0;  // 0 regular, 700 bold
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    int pitchAndFamily = FF_DONTCARE;
+    std::string faceName;
+};
+
 struct DocInfo {
     std::string docName;
 };
@@ -74,6 +118,15 @@ public:
     // onto the device rectangle. `bits` holds |biHeight| rows; the source
     // rectangle is counted from the bottom row when biHeight is positive.
     // Answers the number of source rows drawn, or GDI_ERROR.
+    // Each answers the previous value.
+    virtual int SetStretchBltMode(int mode) = 0;
+    virtual LogFont SelectFont(const LogFont& font) = 0;
+    virtual ColorRef SetTextColor(ColorRef colour) = 0;
+    virtual int SetBkMode(int mode) = 0;
+    virtual int SetTextAlign(int align) = 0;
+    // UTF-8 text at (x, y) as the alignment says; false outside a page.
+    virtual bool TextOut(int x, int y, std::string_view text) = 0;
+
     virtual int StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                               int srcWidth, int srcHeight, const void* bits, const BitmapInfoHeader& header) = 0;
 };
