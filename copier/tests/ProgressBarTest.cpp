@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -113,8 +115,14 @@ TEST(CProgressBar, AWorkerDrivesTheBarThroughTheGuiThread)
             form.bar->Step();
         done = true;
     });
-    while (!done)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!done) {
+        // A worker stuck for a minute would hang the run: stop it here.
+        ADD_FAILURE() << "the worker did not finish";
+        std::abort();
+    }
     worker.join();
     EXPECT_NEAR(form.bar->Position(), 0.5, 1e-9);
     EXPECT_EQ(form.BluePixels(), 42);

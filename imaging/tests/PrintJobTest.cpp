@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -153,17 +154,21 @@ TEST_F(PrintJobTest, CancelOnTheGuiThreadReachesAJobOnAWorker)
     std::atomic<bool> cancelled { false };
     std::atomic<bool> finished { false };
     std::thread worker([&] {
-        PrintJob job(printer_.get(), &parent_, true);
-        dialogUp = true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!job.PumpMessages() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        cancelled = PrintJob::AbortFlag();
-        if (cancelled)
-            job.Abort();
+        {
+            PrintJob job(printer_.get(), &parent_, true);
+            dialogUp = true;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!job.PumpMessages() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            cancelled = PrintJob::AbortFlag();
+            if (cancelled)
+                job.Abort();
+            // The job's end removes its dialog through the GUI thread.
+        }
         finished = true;
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // This thread serves the worker's calls until it is done.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool clicked = false;
     while (!finished && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -172,15 +177,14 @@ TEST_F(PrintJobTest, CancelOnTheGuiThreadReachesAJobOnAWorker)
             clicked = true;
         }
     }
-    // The worker's job removes its dialog through this thread.
-    while (!finished || worker.joinable()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (finished) {
-            worker.join();
-            break;
-        }
+    if (!finished) {
+        // A worker stuck for a minute would hang the run: stop it here.
+        ADD_FAILURE() << "the worker's job did not end";
+        std::abort();
     }
+    worker.join();
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(cancelled);
+    EXPECT_EQ(PrintJob::CurrentDialog(), nullptr);
     EXPECT_EQ(spooler_.log, (Log { "StartDoc Copiva Print", "StartPage", "AbortDoc", "EndDoc" }));
 }
