@@ -246,6 +246,22 @@ TEST_F(RealPrint, PrintQueueOfAPrivateServerPrintsThePicture)
         ASSERT_EQ(printer.GetDeviceName(), PrivateCupsServer::kQueue);
         EXPECT_FALSE(printer.GetDriverName().empty());
         EXPECT_EQ(printer.GetPortName(), "cups-pdf:/");
+        const auto printers = platform::ActiveSpooler().EnumPrinters();
+        ASSERT_EQ(printers.size(), 2u);
+        EXPECT_EQ(printers[0].name, PrivateCupsServer::kQueue);
+        EXPECT_EQ(printers[0].driver, printer.GetDriverName());
+        EXPECT_EQ(printers[1].name, platform::kPdfPrinterName);
+        EXPECT_EQ(platform::ActiveSpooler().DefaultPrinterName(), platform::kPdfPrinterName)
+            << "the private server has no default queue";
+        const auto papers = printer.BuildPaperList();
+        ASSERT_TRUE(papers);
+        bool letter = false;
+        for (const PaperIndex& paper : *papers)
+            letter = letter || (paper.GetName() == "Letter" && std::abs(paper.GetWidth() - 8.5) < 0.01);
+        std::string names;
+        for (const PaperIndex& paper : *papers)
+            names += paper.GetName() + "; ";
+        EXPECT_TRUE(letter) << names;
         ASSERT_TRUE(printer.SetResolution(dpi));
         ASSERT_TRUE(PrintPicture(printer, {}));
         ASSERT_TRUE(server.WaitForCompletedJobs(std::chrono::seconds(60))) << "the job did not complete";

@@ -54,6 +54,17 @@ std::vector<QPageSize> PdfPageSizes()
 
 std::vector<int> PdfResolutions() { return { 150, 300, 600, 1200 }; }
 
+// Paper names as printer drivers give them ("Letter", not "US Letter"),
+// so that they meet the standard paper names of the profile data.
+std::string PaperName(const QPageSize& size)
+{
+    switch (size.id()) {
+    case QPageSize::Letter: return "Letter";
+    case QPageSize::Legal: return "Legal";
+    default: return size.name().toStdString();
+    }
+}
+
 std::int16_t TenthsOfMillimetre(double millimetres) { return static_cast<std::int16_t>(std::lround(millimetres * 10.0)); }
 
 void SetPaperFields(DevMode& fields, const QPageSize& size)
@@ -63,7 +74,7 @@ void SetPaperFields(DevMode& fields, const QPageSize& size)
     fields.dmPaperLength = TenthsOfMillimetre(mm.height());
     const int code = size.windowsId();
     fields.dmPaperSize = code > 0 && code < kUserPaperCode ? static_cast<std::int16_t>(code) : kUserPaperCode;
-    CopyToField(fields.dmFormName, size.name().toStdString());
+    CopyToField(fields.dmFormName, PaperName(size));
 }
 
 constexpr std::uint32_t kAllFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_COPIES
@@ -341,7 +352,7 @@ std::optional<std::vector<PaperInfo>> QueueSpooler::Papers(std::string_view name
     std::vector<PaperInfo> papers;
     for (const QPageSize& size : sizes) {
         const QSizeF mm = size.size(QPageSize::Millimeter);
-        papers.push_back({ size.name().toStdString(), TenthsOfMillimetre(mm.width()), TenthsOfMillimetre(mm.height()) });
+        papers.push_back({ PaperName(size), TenthsOfMillimetre(mm.width()), TenthsOfMillimetre(mm.height()) });
     }
     return papers;
 }

@@ -167,3 +167,43 @@ TEST_F(PdfPrinter, DefaultEntryIsWrittenOnlyWhenMissing)
     EnsureDefaultPrinterEntry(ActiveSpooler());
     EXPECT_EQ(GetProfileString("windows", "device", ""), "Other,winspool,usb:");
 }
+
+TEST_F(PdfPrinter, PapersAndResolutionsInDriverTerms)
+{
+    const auto papers = ActiveSpooler().Papers(kPdfPrinterName, nullptr);
+    ASSERT_TRUE(papers);
+    const auto letter = std::find_if(papers->begin(), papers->end(), [](const PaperInfo& p) { return p.name == "Letter"; });
+    ASSERT_NE(letter, papers->end());
+    EXPECT_EQ(letter->width, 2159);
+    EXPECT_EQ(letter->height, 2794);
+    const auto resolutions = ActiveSpooler().Resolutions(kPdfPrinterName, nullptr);
+    ASSERT_TRUE(resolutions);
+    EXPECT_NE(std::find(resolutions->begin(), resolutions->end(), ResolutionInfo { 600, 600 }), resolutions->end());
+    EXPECT_FALSE(ActiveSpooler().Papers("no such printer", nullptr));
+}
+
+TEST_F(PdfPrinter, MergeCompletesThePaperAndKeepsTheRest)
+{
+    auto record = ActiveSpooler().DefaultDevMode(kPdfPrinterName);
+    ASSERT_TRUE(record);
+    DevMode fields = record->Public();
+    EXPECT_EQ(FieldText(fields.dmFormName), "Letter");
+    fields.dmPrintQuality = fields.dmYResolution = 600;
+    fields.dmFields = DM_PAPERLENGTH | DM_PAPERWIDTH;
+    fields.dmPaperWidth = 2100;
+    fields.dmPaperLength = 2970;
+    record->SetPublic(fields);
+    ASSERT_TRUE(ActiveSpooler().MergeDevMode(kPdfPrinterName, *record));
+    const DevMode merged = record->Public();
+    EXPECT_EQ(merged.dmPaperSize, 9);
+    EXPECT_EQ(FieldText(merged.dmFormName), "A4");
+    EXPECT_EQ(merged.dmPrintQuality, 600);
+    EXPECT_TRUE(merged.dmFields & DM_PRINTQUALITY);
+    const auto dc = ActiveSpooler().CreateDC(kPdfPrinterName, &*record);
+    EXPECT_NEAR(dc->GetDeviceCaps(PHYSICALWIDTH), 4961, 4);  // 210 mm at 600 dpi, in whole points
+    EXPECT_EQ(dc->GetDeviceCaps(LOGPIXELSY), 600);
+
+    DevModeRecord foreign("Copiva PDF", 1, 8);
+    EXPECT_FALSE(ActiveSpooler().MergeDevMode(kPdfPrinterName, foreign)) << "another driver part size";
+    EXPECT_FALSE(ActiveSpooler().MergeDevMode("no such printer", *record));
+}
