@@ -23,4 +23,8 @@ struct PrinterCaps {
     int GetMediaCount() const { return mediaCount; }
     int GetDefaultMedia() const { return defaultMedia; }
     int GetFormatVersion() const { return formatVersion; }
+    int GetStandardPaper() const { return standardPaper; }
 };
+
+// The capabilities of a printer that has no capability file.
+void SetDefaultPrinterCaps(PrinterCaps& caps);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+#include <atomic>
+
+// The form's thin progress bar. The bar always spans 0 to 1; the range
+// chooses the part of it that the fractions given to SetPos fill, so that
+// one job can run through stages (a prescan in the first tenth, the scan in
+// the rest). Workers may call every member: painting happens on the GUI
+// thread.
+class CProgressBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit CProgressBar(QWidget* parent = nullptr);
+
+    void SetPos(double fraction);
+    void Step();
+    void SetStep(double step);
+    void SetRange(double minimum, double maximum);
+    double Fraction() const;
+
+    double Position() const { return position_.load(); }
+    // Pixels filled from the left on a bar `width` pixels wide.
+    static int FilledWidth(int width, double position);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::atomic<double> position_ { 0.0 };
+    std::atomic<double> step_ { 0.01 };
+    std::atomic<double> minimum_ { 0.0 };
+    std::atomic<double> maximum_ { 1.0 };
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+class CPrintAbortDlg;
+class PrinterDevice;
+class QWidget;
+
+// One print document "Copiva Print" on the printer's device context, with an
+// optional cancel dialog. Cancelling is cooperative: the caller asks
+// PumpMessages between strips and aborts the document itself.
+//
+// The dialog lives on the GUI thread; a job running on a worker reaches it
+// through the GUI thread, and the abort flag is shared atomically.
+class PrintJob {
+public:
+    PrintJob(PrinterDevice* printer, QWidget* parent, bool showDialog);
+    ~PrintJob();
+    PrintJob(const PrintJob&) = delete;
+    PrintJob& operator=(const PrintJob&) = delete;
+
+    bool NextPage(bool showDialog, QWidget* parent);
+    bool IsStarted() const { return started_; }
+    // Lets the dialog work; true once the user cancelled.
+    bool PumpMessages();
+    void Abort();
+    void EmptyHook() { }
+
+    bool IsAborted() const { return aborted_; }
+
+    // Given to the spooler: true while the document may go on.
+    static bool AbortProc();
+
+    static bool AbortFlag();
+    static void RaiseAbortFlag();
+    static void ClearAbortFlag();
+    // The cancel dialog of the running job, or null (GUI thread only).
+    static CPrintAbortDlg* CurrentDialog();
+
+private:
+    static void CreateDialog(QWidget* parent);
+    static void DeleteDialog();
+
+    bool aborted_ = false;
+    PrinterDevice* printer_;
+    bool started_ = false;
+};

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "imaging/Geometry.h"
+#include "imaging/PaperList.h"
+#include "imaging/PrinterCaps.h"
+#include "imaging/PrinterDataReaders.h"
+
+#include "platform/DevMode.h"
+#include "platform/DeviceContext.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Spooler;
+}
+
+// The copier's selected printer: its names, its settings record for the
+// current media type, its device context, its papers, its printable area
+// and margins in inches, its resolutions and its media types.
+class PrinterDevice {
+public:
+    // The default printer of WIN.INI, through the active spooler.
+    PrinterDevice();
+    explicit PrinterDevice(PrinterDataReaders readers, platform::Spooler* spooler = nullptr);
+    ~PrinterDevice();
+    PrinterDevice(const PrinterDevice&) = delete;
+    PrinterDevice& operator=(const PrinterDevice&) = delete;
+
+    void ReadDefaultPrinter();
+    void SelectPrinter(const std::string& deviceName);
+    void Refresh();
+    platform::DeviceContext* CreatePrinterDC();
+    platform::DeviceContext* GetDC() const { return dc_.get(); }
+    void SetProfileName(const std::string& modelName);
+
+    bool LoadSettingsRecord();
+    const platform::DevModeRecord* GetSettingsRecord() const { return record_ ? &*record_ : nullptr; }
+
+    // The papers of the printer from entry 1 on, ended by index 0; nullopt
+    // when the printer gives no paper list (nothing is rebuilt then).
+    std::optional<std::vector<PaperIndex>> BuildPaperList();
+    void GetDefaultPaper(PaperIndex& paper) const { paper = PaperIndex(CurrentPaperList().defaultPaper); }
+    void GetPaper(PaperIndex& paper) const { paper = paper_; }
+    bool SetPaper(PaperIndex paper);
+
+    void SetImageRect(const DoubleRect& rect);
+    void GetImageRect(DoubleRect& rect) const { rect = imageRect_; }
+    DoubleRect FitImageRect(const DoubleRect& rect) const;
+
+    double GetMaxPaperWidth() const { return maxPaperWidth_; }
+    double GetMaxPaperHeight() const { return maxPaperHeight_; }
+    double GetPrintableWidth() const { return printableWidth_; }
+    double GetPrintableHeight() const { return printableHeight_; }
+    double GetMaxImageWidth() const { return maxImageWidth_; }
+    double GetMaxImageHeight() const { return maxImageHeight_; }
+    double GetDevicePageWidth() const { return devicePageWidth_; }
+    double GetDevicePageHeight() const { return devicePageHeight_; }
+    void GetPaperRect(DoubleRect& rect) const { rect = paperRect_; }
+    int GetLogPixelsX() const;
+    int GetLogPixelsY() const;
+    bool IsSupported() const { return supported_; }
+
+    bool SetMediaType(MediaType media);
+    void GetMediaType(MediaType& media) const { media = media_; }
+    void GetDefaultMediaType(MediaType& media) const;
+
+    bool SetResolution(int dpi);
+    // (x, y) pairs ended by (0, 0).
+    std::vector<IntPair> GetResolutions() const;
+    std::string GetDriverVersionText() const;
+
+    void ShowDriverSettings();
+    void PrintSetupDialog();
+
+    const std::string& GetDeviceName() const { return deviceName_; }
+    const std::string& GetDriverName() const { return driverName_; }
+    const std::string& GetPortName() const { return portName_; }
+    const std::string& GetProfileFolder() const { return printerFolder_; }
+    const std::string& GetProfileName() const { return profileName_; }
+    const PrinterCaps& GetCaps() const { return caps_; }
+    bool UseLutTransform() const { return true; }
+    bool IsBanding() const;
+
+private:
+    void BecomeNoPrinter();
+    void ReadMargins();
+    void ReadPageSize();
+    void ComputeMaxPaperSize();
+    void LoadMediaTable(const std::string* profileName);
+    bool PrinterExists() const;
+    bool MergeIntoRecord(const platform::DevMode& fields);
+    std::optional<std::vector<std::byte>> ReadSettingsFile(const std::string& fileName) const;
+
+    platform::Spooler& spooler_;
+    PrinterDataReaders readers_;
+
+    double maxPaperWidth_ = 0.0;
+    double maxPaperHeight_ = 0.0;
+    DoubleRect paperRect_ { 0.0, 0.0, 8.5, 11.0 };
+    double printableHeight_ = 0.0;
+    double printableWidth_ = 0.0;
+    double maxImageHeight_ = 0.0;
+    double maxImageWidth_ = 0.0;
+    bool supported_ = false;
+    std::unique_ptr<platform::DeviceContext> dc_;
+    DoubleRect imageRect_;
+    double devicePageWidth_ = 0.0;
+    double devicePageHeight_ = 0.0;
+    MediaType media_ { 0 };
+    PaperIndex paper_;
+    PrinterCaps caps_;
+    std::string deviceName_;
+    std::string driverName_;
+    std::string printerFolder_;
+    std::string portName_;
+    std::optional<platform::DevModeRecord> record_;
+    std::string profileName_;
+};

@@ -1,0 +1,116 @@
+#include "imaging/PrintJob.h"
+
+#include "imaging/PrintAbortDialog.h"
+#include "imaging/PrinterDevice.h"
+#include "platform/RunOnUi.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <atomic>
+
+namespace {
+
+constexpr const char* kDocumentName = "Copiva Print";
+
+std::atomic<bool> abortFlag { false };
+// Touched on the GUI thread only.
+QPointer<CPrintAbortDlg> currentDialog;
+
+void PumpOnce()
+{
+    // Only the GUI thread has the dialog's events to deliver; a worker's
+    // dialog is served by the GUI thread's own loop.
+    if (platform::onUiThread() && QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+}
+
+bool PrintJob::AbortFlag() { return abortFlag.load(); }
+void PrintJob::RaiseAbortFlag() { abortFlag.store(true); }
+void PrintJob::ClearAbortFlag() { abortFlag.store(false); }
+CPrintAbortDlg* PrintJob::CurrentDialog() { return currentDialog.data(); }
+
+void PrintJob::CreateDialog(QWidget* parent)
+{
+    platform::runOnUi([parent] {
+        auto* dialog = new CPrintAbortDlg(parent);
+        dialog->CentreOn(parent);
+        dialog->show();
+        dialog->raise();
+        currentDialog = dialog;
+    });
+}
+
+void PrintJob::DeleteDialog()
+{
+    platform::runOnUi([] {
+        delete currentDialog.data();
+        currentDialog = nullptr;
+    });
+}
+
+PrintJob::PrintJob(PrinterDevice* printer, QWidget* parent, bool showDialog) : printer_(printer)
+{
+    if (showDialog)
+        CreateDialog(parent);
+    else
+        platform::runOnUi([] { currentDialog = nullptr; });
+    platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr;
+    if (dc) {
+        dc->SetAbortProc(&PrintJob::AbortProc);
+        started_ = dc->StartDoc({ kDocumentName }) > 0;
+        if (started_)
+            started_ = dc->StartPage() > 0;
+    }
+    aborted_ = false;
+}
+
+PrintJob::~PrintJob()
+{
+    EmptyHook();
+    // The context refuses page and document ends that do not match what it
+    // started, so a refused or aborted document is left alone.
+    if (platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr) {
+        if (!aborted_)
+            dc->EndPage();
+        dc->EndDoc();
+    }
+    DeleteDialog();
+}
+
+bool PrintJob::NextPage(bool showDialog, QWidget* parent)
+{
+    if (showDialog) {
+        bool hasDialog = false;
+        platform::runOnUi([&hasDialog] { hasDialog = !currentDialog.isNull(); });
+        if (!hasDialog)
+            CreateDialog(parent);
+    }
+    platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr;
+    if (!dc || dc->EndPage() < 0)
+        return false;
+    return dc->StartPage() >= 0;
+}
+
+bool PrintJob::PumpMessages()
+{
+    if (!abortFlag.load())
+        PumpOnce();
+    return abortFlag.load();
+}
+
+bool PrintJob::AbortProc()
+{
+    if (!abortFlag.load())
+        PumpOnce();
+    return !abortFlag.load();
+}
+
+void PrintJob::Abort()
+{
+    aborted_ = true;
+    if (platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr)
+        dc->AbortDoc();
+}

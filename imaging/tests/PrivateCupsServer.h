@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include <cups/cups.h>
+
+// A print server of the test's own, on its own socket in a temporary
+// folder, with one PDF-writing queue. Stopped when the object goes.
+class PrivateCupsServer {
+public:
+    static constexpr const char* kQueue = "copiva_test_pdf";
+
+    explicit PrivateCupsServer(std::filesystem::path folder) : folder_(std::move(folder)) { }
+    ~PrivateCupsServer() { Stop(); }
+
+    // Empty on success, else why the server could not be had.
+    std::string Start()
+    {
+        namespace fs = std::filesystem;
+        if (::geteuid() != 0)
+            return "the print server needs root";
+        if (!fs::exists("/usr/sbin/cupsd"))
+            return "cupsd is not installed";
+        if (!fs::exists(kPpd))
+            return "the PDF queue's printer description is not installed";
+        for (const char* sub : { "root", "spool", "tmp", "cache", "state", "log" })
+            fs::create_directories(folder_ / sub);
+        // The server's helpers run as another user and must reach these.
+        fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                                     | fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(folder_.parent_path(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+        fs::permissions(folder_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
+        fs::permissions(folder_ / "spool", fs::perms::all | fs::perms::sticky_bit);
+        socket_ = (folder_ / "cups.sock").string();
+        {
+            std::ofstream conf(folder_ / "cupsd.conf");
+            conf << "Listen " << socket_ << "\nLogLevel warn\nWebInterface No\nBrowsing No\n"
+                 << "BrowseLocalProtocols none\nDefaultAuthType None\n"
+                 << "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                 << "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n</Policy>\n";
+            std::ofstream files(folder_ / "cups-files.conf");
+            const std::string f = folder_.string();
+            files << "ServerRoot " << f << "/root\nRequestRoot " << f << "/spool\nTempDir " << f << "/tmp\n"
+                  << "CacheDir " << f << "/cache\nStateDir " << f << "/state\nErrorLog " << f << "/log/error_log\n"
+                  << "AccessLog " << f << "/log/access_log\nPageLog " << f << "/log/page_log\n"
+                  << "ServerBin /usr/lib/cups\nDataDir /usr/share/cups\nSandboxing Relaxed\n";
+        }
+        fs::copy_file(folder_ / "cupsd.conf", folder_ / "root" / "cupsd.conf", fs::copy_options::overwrite_existing);
+
+        server_ = std::make_unique<QProcess>();
+        server_->setProcessChannelMode(QProcess::MergedChannels);
+        server_->start(QStringLiteral("/usr/sbin/cupsd"),
+                       { QStringLiteral("-f"), QStringLiteral("-c"), Path("cupsd.conf"), QStringLiteral("-s"),
+                         Path("cups-files.conf") });
+        if (!server_->waitForStarted(10000))
+            return "cupsd did not start";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!fs::exists(socket_)) {
+            if (server_->state() != QProcess::Running)
+                return "cupsd stopped at once: " + server_->readAll().toStdString();
+            if (std::chrono::steady_clock::now() > deadline)
+                return "cupsd opened no socket";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        setenv("CUPS_SERVER", socket_.c_str(), 1);
+        cupsSetServer(socket_.c_str());
+        if (!Run("/usr/sbin/lpadmin", { QStringLiteral("-p"), QString::fromLatin1(kQueue), QStringLiteral("-E"),
+                                        QStringLiteral("-v"), QStringLiteral("cups-pdf:/"), QStringLiteral("-P"),
+                                        QString::fromLatin1(kPpd), QStringLiteral("-o"),
+                                        QStringLiteral("PageSize=Letter") }))
+            return "the PDF queue could not be added";
+        return {};
+    }
+
+    // Waits until every job of the queue has completed.
+    bool WaitForCompletedJobs(std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            QProcess lpstat;
+            lpstat.start(QStringLiteral("/usr/bin/lpstat"),
+                         { QStringLiteral("-W"), QStringLiteral("not-completed"), QStringLiteral("-o"),
+                           QString::fromLatin1(kQueue) });
+            if (lpstat.waitForFinished(10000) && lpstat.exitCode() == 0 && lpstat.readAll().trimmed().isEmpty()) {
+                QProcess done;
+                done.start(QStringLiteral("/usr/bin/lpstat"),
+                           { QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"),
+                             QString::fromLatin1(kQueue) });
+                if (done.waitForFinished(10000) && !done.readAll().trimmed().isEmpty())
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
+
+    void Stop()
+    {
+        if (server_ && server_->state() != QProcess::NotRunning) {
+            server_->terminate();
+            if (!server_->waitForFinished(10000)) {
+                server_->kill();
+                server_->waitForFinished(5000);
+            }
+        }
+        server_.reset();
+    }
+
+private:
+    static constexpr const char* kPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+
+    QString Path(const char* name) const { return QString::fromStdString((folder_ / name).string()); }
+
+    bool Run(const char* program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(QString::fromLatin1(program), arguments);
+        return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+    }
+
+    std::filesystem::path folder_;
+    std::string socket_;
+    std::unique_ptr<QProcess> server_;
+};

@@ -1,0 +1,328 @@
+#include "imaging/PrintAbortDialog.h"
+#include "imaging/PrintJob.h"
+#include "imaging/PrinterDevice.h"
+
+#include "PageRaster.h"
+#include "PrivateCupsServer.h"
+#include "platform/Profile.h"
+#include "platform/Spooler.h"
+#include "testsupport/ScopedEnvironment.h"
+#include "testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A picture whose every pixel differs from its neighbours, so that a shift,
+// a flip or a lossy encoding shows.
+struct Picture {
+    static constexpr int kWidth = 101;  // odd: its rows carry padding
+    static constexpr int kHeight = 57;
+    static unsigned char Red(int x, int y) { return static_cast<unsigned char>((x * 37 + y * 11) % 256); }
+    static unsigned char Green(int x, int y) { return static_cast<unsigned char>((x * 5 + y * 29 + 3) % 256); }
+    static unsigned char Blue(int x, int y) { return static_cast<unsigned char>((x * x + y * 7) % 256); }
+};
+
+struct Placement {
+    double left = 1.0;  // inches from the printable area's corner
+    double top = 0.5;
+    int scanDpi = 150;
+};
+
+// Prints the picture as the print sink does: strips of 10 lines, each
+// turned bottom row first, stretched to printer pixels at printer dpi /
+// scan dpi.
+bool PrintPicture(PrinterDevice& printer, const Placement& where)
+{
+    PrintJob job(&printer, nullptr, false);
+    if (!job.IsStarted())
+        return false;
+    const int dpi = printer.GetLogPixelsX();
+    const double scale = static_cast<double>(dpi) / where.scanDpi;
+    const int x = static_cast<int>(dpi * where.left);
+    int runningY = static_cast<int>(where.top * dpi);
+    const int yOrigin = runningY;
+    const int stride = (Picture::kWidth * 3 + 3) / 4 * 4;
+    int linesPrinted = 0;
+    for (int first = 0; first < Picture::kHeight; first += 10) {
+        const int n = std::min(10, Picture::kHeight - first);
+        std::vector<unsigned char> rows(std::size_t(stride) * n, 0);
+        for (int i = 0; i < n; ++i) {
+            unsigned char* row = rows.data() + std::size_t(n - 1 - i) * stride;
+            for (int px = 0; px < Picture::kWidth; ++px) {
+                row[px * 3 + 0] = Picture::Blue(px, first + i);
+                row[px * 3 + 1] = Picture::Green(px, first + i);
+                row[px * 3 + 2] = Picture::Red(px, first + i);
+            }
+        }
+        platform::BitmapInfoHeader header;
+        header.biWidth = Picture::kWidth;
+        header.biHeight = n;
+        int h = static_cast<int>(scale * n);
+        linesPrinted += n;
+        if (linesPrinted * scale - ((runningY - yOrigin) + h) >= 1.0)
+            h = static_cast<int>(linesPrinted * scale - (runningY - yOrigin));
+        const int drawn = printer.GetDC()->StretchDIBits(x, runningY, static_cast<int>(scale * Picture::kWidth + 0.5),
+                                                         h, 0, 0, Picture::kWidth, n, rows.data(), header);
+        if (drawn == platform::GDI_ERROR)
+            return false;
+        runningY += h;
+        if (job.PumpMessages()) {
+            job.Abort();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every pixel of the page: the picture's where it was placed, white elsewhere.
+void ExpectPage(const PageRaster& page, PrinterDevice& printer, const Placement& where)
+{
+    const int dpi = printer.GetLogPixelsX();
+    const int scale = dpi / where.scanDpi;
+    const int originX = printer.GetDC()->GetDeviceCaps(platform::PHYSICALOFFSETX) + static_cast<int>(dpi * where.left);
+    const int originY = printer.GetDC()->GetDeviceCaps(platform::PHYSICALOFFSETY) + static_cast<int>(where.top * dpi);
+    long wrong = 0;
+    for (int y = 0; y < page.height; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+            const int px = x - originX;
+            const int py = y - originY;
+            const bool inside = px >= 0 && py >= 0 && px < Picture::kWidth * scale && py < Picture::kHeight * scale;
+            unsigned char expected[3] = { 255, 255, 255 };
+            if (inside) {
+                expected[0] = Picture::Red(px / scale, py / scale);
+                expected[1] = Picture::Green(px / scale, py / scale);
+                expected[2] = Picture::Blue(px / scale, py / scale);
+            }
+            const unsigned char* actual = page.Pixel(x, y);
+            if (actual[0] != expected[0] || actual[1] != expected[1] || actual[2] != expected[2]) {
+                if (++wrong <= 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(actual[0]) << "," << int(actual[1])
+                                  << "," << int(actual[2]) << ", expected " << int(expected[0]) << ","
+                                  << int(expected[1]) << "," << int(expected[2]) << (inside ? " (picture)" : " (white)");
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels that differ at " << dpi << " dpi";
+}
+
+void KeepForLooking(const fs::path& pdf, const std::string& name)
+{
+    // Set to keep the printed files of a run for looking at them.
+    if (const char* folder = std::getenv("COPIVA_KEEP_PRINTS")) {
+        std::error_code error;
+        fs::copy_file(pdf, fs::path(folder) / name, fs::copy_options::overwrite_existing, error);
+    }
+}
+
+class RealPrint : public ::testing::Test {
+protected:
+    RealPrint() : windows_("COPIVA_WINDOWS_DIR", windowsFolder_.Path().c_str())
+    {
+        platform::WriteProfileString("Copiva PDF", "Folder", (work_.Path() / "out").string());
+    }
+
+    TempFolder windowsFolder_;
+    TempFolder work_;
+    ScopedEnvironment windows_;
+};
+
+}
+
+TEST_F(RealPrint, PdfPrinterPlacesThePictureExactly)
+{
+    platform::WriteProfileString("windows", "device", "Copiva PDF,winspool,PDF:");
+    for (const int dpi : { 300, 600 }) {
+        PrinterDevice printer;
+        ASSERT_EQ(printer.GetDeviceName(), "Copiva PDF");
+        ASSERT_TRUE(printer.SetResolution(dpi));
+        ASSERT_EQ(printer.GetLogPixelsX(), dpi);
+        DoubleRect paper;
+        printer.GetPaperRect(paper);
+        EXPECT_DOUBLE_EQ(paper.left, -0.25);
+        EXPECT_DOUBLE_EQ(paper.right, 8.25);
+        EXPECT_DOUBLE_EQ(paper.bottom, 10.75);
+
+        ASSERT_TRUE(PrintPicture(printer, {}));
+        const fs::path pdf = work_.Path() / "out" / (dpi == 300 ? "Copiva Print.pdf" : "Copiva Print (2).pdf");
+        ASSERT_TRUE(fs::exists(pdf));
+        KeepForLooking(pdf, "pdf-" + std::to_string(dpi) + ".pdf");
+        const auto page = PageRaster::FromPdf(pdf, dpi, work_.Path() / "page.ppm");
+        ASSERT_TRUE(page) << "Ghostscript could not read the PDF";
+        ASSERT_EQ(page->width, 85 * dpi / 10);
+        ASSERT_EQ(page->height, 11 * dpi);
+        ExpectPage(*page, printer, {});
+    }
+}
+
+TEST_F(RealPrint, CancelledPdfLeavesNoFile)
+{
+    platform::WriteProfileString("windows", "device", "Copiva PDF,winspool,PDF:");
+    PrinterDevice printer;
+    {
+        PrintJob job(&printer, nullptr, true);
+        ASSERT_TRUE(job.IsStarted());
+        ASSERT_NE(PrintJob::CurrentDialog(), nullptr);
+        PrintJob::CurrentDialog()->reject();
+        ASSERT_TRUE(job.PumpMessages());
+        job.Abort();
+    }
+    std::error_code error;
+    EXPECT_TRUE(fs::is_empty(work_.Path() / "out", error));
+}
+
+namespace {
+
+fs::path CupsPdfFolder()
+{
+    const passwd* user = getpwuid(geteuid());
+    const fs::path home = user && user->pw_dir ? user->pw_dir : "/root";
+    // The queue's own settings name the folder; "${HOME}/PDF" unless changed.
+    std::ifstream conf("/etc/cups/cups-pdf.conf");
+    std::string line;
+    while (std::getline(conf, line)) {
+        if (line.rfind("Out ", 0) == 0) {
+            std::string out = line.substr(4);
+            const auto at = out.find("${HOME}");
+            if (at != std::string::npos)
+                out.replace(at, 7, home.string());
+            return out;
+        }
+    }
+    return home / "PDF";
+}
+
+std::vector<fs::path> PdfsNewerThan(const fs::path& folder, fs::file_time_type since)
+{
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().extension() == ".pdf" && entry.last_write_time(error) >= since)
+            found.push_back(entry.path());
+    return found;
+}
+
+}
+
+TEST_F(RealPrint, PrintQueueOfAPrivateServerPrintsThePicture)
+{
+    PrivateCupsServer server(work_.Path() / "cups");
+    ScopedEnvironment serverAddress("CUPS_SERVER", nullptr);
+    if (const std::string why = server.Start(); !why.empty())
+        GTEST_SKIP() << "no private print server here: " << why;
+
+    const fs::path outFolder = CupsPdfFolder();
+    std::error_code error;
+    fs::create_directories(outFolder, error);
+    const auto since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+    // What the queue wrote lies outside the test's folder: removed however
+    // the test ends.
+    struct RemoveOutput {
+        fs::path folder;
+        fs::file_time_type since;
+        ~RemoveOutput()
+        {
+            std::error_code error;
+            for (const auto& file : PdfsNewerThan(folder, since))
+                fs::remove(file, error);
+        }
+    } removeOutput { outFolder, since };
+
+    platform::WriteProfileString("windows", "device",
+                                 std::string(PrivateCupsServer::kQueue) + ",winspool,cups-pdf:/");
+    const int dpi = 300;
+    std::vector<fs::path> printed;
+    {
+        PrinterDevice printer;
+        ASSERT_EQ(printer.GetDeviceName(), PrivateCupsServer::kQueue);
+        EXPECT_FALSE(printer.GetDriverName().empty());
+        EXPECT_EQ(printer.GetPortName(), "cups-pdf:/");
+        const auto printers = platform::ActiveSpooler().EnumPrinters();
+        ASSERT_EQ(printers.size(), 2u);
+        EXPECT_EQ(printers[0].name, PrivateCupsServer::kQueue);
+        EXPECT_EQ(printers[0].driver, printer.GetDriverName());
+        EXPECT_EQ(printers[1].name, platform::kPdfPrinterName);
+        EXPECT_EQ(platform::ActiveSpooler().DefaultPrinterName(), platform::kPdfPrinterName)
+            << "the private server has no default queue";
+        const auto papers = printer.BuildPaperList();
+        ASSERT_TRUE(papers);
+        bool letter = false;
+        for (const PaperIndex& paper : *papers)
+            letter = letter || (paper.GetName() == "Letter" && std::abs(paper.GetWidth() - 8.5) < 0.01);
+        std::string names;
+        for (const PaperIndex& paper : *papers)
+            names += paper.GetName() + "; ";
+        EXPECT_TRUE(letter) << names;
+        ASSERT_TRUE(printer.SetResolution(dpi));
+        ASSERT_TRUE(PrintPicture(printer, {}));
+        ASSERT_TRUE(server.WaitForCompletedJobs(std::chrono::seconds(60))) << "the job did not complete";
+        printed = PdfsNewerThan(outFolder, since);
+        ASSERT_EQ(printed.size(), 1u) << "in " << outFolder;
+        KeepForLooking(printed[0], "queue-300.pdf");
+        const auto page = PageRaster::FromPdf(printed[0], dpi, work_.Path() / "queue.ppm");
+        ASSERT_TRUE(page);
+        ASSERT_EQ(page->width, 2550);
+        ASSERT_EQ(page->height, 3300);
+        ExpectPage(*page, printer, {});
+    }
+}
+
+TEST_F(RealPrint, TextLandsCentredWhereItIsAligned)
+{
+    platform::WriteProfileString("windows", "device", "Copiva PDF,winspool,PDF:");
+    PrinterDevice printer;
+    const int dpi = 300;
+    ASSERT_TRUE(printer.SetResolution(dpi));
+    platform::DeviceContext* dc = printer.GetDC();
+    const int centreX = dc->GetDeviceCaps(platform::HORZRES) / 2;
+    const int top = static_cast<int>(dpi * 9.91);
+    {
+        PrintJob job(&printer, nullptr, false);
+        ASSERT_TRUE(job.IsStarted());
+        platform::LogFont font;
+        font.height = dpi / 10;
+        font.width = dpi / 14;
+        font.pitchAndFamily = platform::FF_MODERN;
+        dc->SelectFont(font);
+        dc->SetTextColor(platform::Rgb(255, 32, 32));
+        dc->SetBkMode(platform::TRANSPARENT);
+        EXPECT_EQ(dc->SetTextAlign(platform::TA_CENTER), platform::TA_LEFT | platform::TA_TOP);
+        ASSERT_TRUE(dc->TextOut(centreX, top, "Impresora: Copiva PDF, Modo: Papel Normal"));
+    }
+    const auto page = PageRaster::FromPdf(work_.Path() / "out" / "Copiva Print.pdf", dpi, work_.Path() / "t.ppm");
+    ASSERT_TRUE(page);
+    int left = page->width, right = -1, highest = page->height, lowest = -1;
+    bool pureColour = false;
+    for (int y = 0; y < page->height; ++y)
+        for (int x = 0; x < page->width; ++x) {
+            const unsigned char* p = page->Pixel(x, y);
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255)
+                continue;
+            // Anything printed is the text's red, or its blend with white.
+            EXPECT_EQ(p[0], 255) << x << ", " << y;
+            EXPECT_EQ(p[1], p[2]) << x << ", " << y;
+            pureColour = pureColour || (p[1] == 32 && p[2] == 32);
+            left = std::min(left, x);
+            right = std::max(right, x);
+            highest = std::min(highest, y);
+            lowest = std::max(lowest, y);
+        }
+    ASSERT_GE(right, 0) << "nothing printed";
+    EXPECT_TRUE(pureColour);
+    const int offsetX = dc->GetDeviceCaps(platform::PHYSICALOFFSETX);
+    const int offsetY = dc->GetDeviceCaps(platform::PHYSICALOFFSETY);
+    EXPECT_NEAR((left + right) / 2.0, offsetX + centreX, 4.0);
+    EXPECT_GE(highest, offsetY + top);
+    EXPECT_LE(lowest, offsetY + top + dpi / 10);
+    // 41 characters of an average width of dpi / 14.
+    EXPECT_NEAR(right - left, 41.0 * dpi / 14, dpi / 14.0 * 2);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/DeviceContext.h"
+
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Where a finished document goes: a PDF file in a folder, or a print queue.
+class DocumentOutput {
+public:
+    virtual ~DocumentOutput() = default;
+    // A new empty file for the document being drawn, or nullopt.
+    virtual std::optional<std::filesystem::path> CreateWorkFile() = 0;
+    // Hands the finished work file on; the context removes what is left.
+    virtual bool Deliver(const std::filesystem::path& workFile, const std::string& docName) = 0;
+};
+
+struct PageSetup {
+    QPageLayout layout;  // paper and printable area
+    int dpi = 300;
+    bool colour = true;
+    int copies = 1;
+};
+
+// A device context that draws every document into a PDF work file with the
+// printer's page geometry; the origin is the printable area's corner.
+class PageDeviceContext final : public DeviceContext {
+public:
+    PageDeviceContext(PageSetup setup, std::unique_ptr<DocumentOutput> output);
+    ~PageDeviceContext() override;
+
+    int GetDeviceCaps(int index) const override;
+    void SetAbortProc(std::function<bool()> abortProc) override;
+    int StartDoc(const DocInfo& info) override;
+    int StartPage() override;
+    int EndPage() override;
+    int EndDoc() override;
+    int AbortDoc() override;
+    int SetStretchBltMode(int mode) override;
+    LogFont SelectFont(const LogFont& font) override;
+    ColorRef SetTextColor(ColorRef colour) override;
+    int SetBkMode(int mode) override;
+    int SetTextAlign(int align) override;
+    bool TextOut(int x, int y, std::string_view text) override;
+    int StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                      int srcHeight, const void* bits, const BitmapInfoHeader& header) override;
+
+private:
+    enum class State { Idle, InDocument, InPage };
+
+    void Discard();
+
+    PageSetup setup_;
+    std::unique_ptr<DocumentOutput> output_;
+    std::function<bool()> abortProc_;
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<QPainter> painter_;
+    std::filesystem::path workFile_;
+    std::string docName_;
+    State state_ = State::Idle;
+    int stretchMode_ = BLACKONWHITE;
+    LogFont font_;
+    ColorRef textColour_ = Rgb(0, 0, 0);
+    int backgroundMode_ = OPAQUE;
+    int textAlign_ = TA_LEFT | TA_TOP;
+    int pagesStarted_ = 0;
+    int jobNumber_ = 0;
+};
+
+}

@@ -1,0 +1,447 @@
+#include "QueueSpooler.h"
+
+#include "PageDeviceContext.h"
+#include "platform/Folders.h"
+#include "platform/Profile.h"
+
+#include <QMarginsF>
+#include <QPageSetupDialog>
+#include <QPageSize>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr std::uint16_t kDriverVersion = 1;
+constexpr std::uint16_t kDriverExtra = 256;
+constexpr std::int16_t kUserPaperCode = 256;
+constexpr int kPdfDefaultDpi = 300;
+// The built-in printer keeps a quarter inch clear on every side, like a
+// desktop printer, so that its pages show where the printable area lies.
+constexpr double kPdfMarginPoints = 18.0;
+
+bool IsPdfPrinter(std::string_view name) { return name == kPdfPrinterName; }
+
+QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+std::optional<QPrinterInfo> QueueInfo(std::string_view name)
+{
+    if (name.empty())
+        return std::nullopt;
+    QPrinterInfo info = QPrinterInfo::printerInfo(ToQString(name));
+    if (info.isNull())
+        return std::nullopt;
+    return info;
+}
+
+std::vector<QPageSize> PdfPageSizes()
+{
+    return { QPageSize(QPageSize::Letter), QPageSize(QPageSize::Legal), QPageSize(QPageSize::Executive),
+             QPageSize(QPageSize::Tabloid), QPageSize(QPageSize::A3), QPageSize(QPageSize::A4),
+             QPageSize(QPageSize::A5) };
+}
+
+std::vector<int> PdfResolutions() { return { 150, 300, 600, 1200 }; }
+
+// Paper names as printer drivers give them ("Letter", not "US Letter"),
+// so that they meet the standard paper names of the profile data.
+std::string PaperName(const QPageSize& size)
+{
+    switch (size.id()) {
+    case QPageSize::Letter: return "Letter";
+    case QPageSize::Legal: return "Legal";
+    default: return size.name().toStdString();
+    }
+}
+
+std::int16_t TenthsOfMillimetre(double millimetres) { return static_cast<std::int16_t>(std::lround(millimetres * 10.0)); }
+
+void SetPaperFields(DevMode& fields, const QPageSize& size)
+{
+    const QSizeF mm = size.size(QPageSize::Millimeter);
+    fields.dmPaperWidth = TenthsOfMillimetre(mm.width());
+    fields.dmPaperLength = TenthsOfMillimetre(mm.height());
+    const int code = size.windowsId();
+    fields.dmPaperSize = code > 0 && code < kUserPaperCode ? static_cast<std::int16_t>(code) : kUserPaperCode;
+    CopyToField(fields.dmFormName, PaperName(size));
+}
+
+constexpr std::uint32_t kAllFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_COPIES
+    | DM_PRINTQUALITY | DM_COLOR | DM_YRESOLUTION | DM_FORMNAME | DM_MEDIATYPE;
+
+DevModeRecord MakeDefaultRecord(std::string_view name, const QPageSize& paper, int dpi, bool colour)
+{
+    DevModeRecord record(name, kDriverVersion, kDriverExtra);
+    DevMode fields = record.Public();
+    fields.dmFields = kAllFields;
+    fields.dmOrientation = DMORIENT_PORTRAIT;
+    SetPaperFields(fields, paper);
+    fields.dmScale = 100;
+    fields.dmCopies = 1;
+    fields.dmPrintQuality = static_cast<std::int16_t>(dpi);
+    fields.dmYResolution = static_cast<std::int16_t>(dpi);
+    fields.dmColor = colour ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
+    fields.dmMediaType = 1;
+    record.SetPublic(fields);
+    return record;
+}
+
+int QueueDefaultResolution(const QPrinterInfo& info)
+{
+    QPrinter printer(info, QPrinter::HighResolution);
+    const int dpi = printer.resolution();
+    return dpi > 0 ? dpi : kPdfDefaultDpi;
+}
+
+std::string SafeFileStem(std::string_view docName)
+{
+    // A document name must never reach outside the output folder.
+    std::string stem;
+    for (const char c : docName) {
+        const auto u = static_cast<unsigned char>(c);
+        stem += (c == '/' || c == '\\' || u < 0x20 || u == 0x7f) ? '_' : c;
+    }
+    const auto first = stem.find_first_not_of(". ");
+    stem = first == std::string::npos ? std::string() : stem.substr(first);
+    if (stem.size() > 120)
+        stem.resize(120);
+    return stem.empty() ? std::string("document") : stem;
+}
+
+std::optional<std::filesystem::path> MakeWorkFile(const std::filesystem::path& folder, const char* prefix)
+{
+    std::string pattern = (folder / prefix).string() + "XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return std::nullopt;
+    ::close(fd);
+    return std::filesystem::path(pattern);
+}
+
+class PdfFolderOutput final : public DocumentOutput {
+public:
+    std::optional<std::filesystem::path> CreateWorkFile() override
+    {
+        folder_ = PdfOutputFolder();
+        std::error_code error;
+        std::filesystem::create_directories(folder_, error);
+        if (error || !std::filesystem::is_directory(folder_, error))
+            return std::nullopt;
+        return MakeWorkFile(folder_, ".copiva-print-");
+    }
+
+    bool Deliver(const std::filesystem::path& workFile, const std::string& docName) override
+    {
+        const std::string stem = SafeFileStem(docName);
+        for (int n = 1; n < 10000; ++n) {
+            const std::string name = n == 1 ? stem + ".pdf" : stem + " (" + std::to_string(n) + ").pdf";
+            const std::filesystem::path target = folder_ / name;
+            // A hard link never replaces a file that is already there.
+            if (::link(workFile.c_str(), target.c_str()) == 0)
+                return true;
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+private:
+    std::filesystem::path folder_;
+};
+
+class QueueOutput final : public DocumentOutput {
+public:
+    QueueOutput(std::string queue, std::vector<std::pair<std::string, std::string>> options)
+        : queue_(std::move(queue)), options_(std::move(options))
+    {
+    }
+
+    std::optional<std::filesystem::path> CreateWorkFile() override
+    {
+        std::filesystem::path folder = TempDirectory();
+        if (folder.empty())
+            folder = ".";
+        return MakeWorkFile(folder, "copiva-job-");
+    }
+
+    bool Deliver(const std::filesystem::path& workFile, const std::string& docName) override
+    {
+        cups_option_t* options = nullptr;
+        int count = 0;
+        for (const auto& [key, value] : options_)
+            count = cupsAddOption(key.c_str(), value.c_str(), count, &options);
+        const int job = cupsPrintFile(queue_.c_str(), workFile.c_str(), docName.c_str(), count, options);
+        cupsFreeOptions(count, options);
+        return job > 0;
+    }
+
+private:
+    std::string queue_;
+    std::vector<std::pair<std::string, std::string>> options_;
+};
+
+PageSetup SetupFrom(const DevMode& fields, const QPageSize& fallbackPaper, const QMarginsF& margins, int fallbackDpi)
+{
+    PageSetup setup;
+    const QPageSize paper = RecordPageSize(fields, fallbackPaper);
+    const auto orientation = fields.dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
+                                                                        : QPageLayout::Portrait;
+    setup.layout = QPageLayout(paper, orientation, margins, QPageLayout::Point, margins);
+    setup.dpi = fields.dmPrintQuality > 0 ? fields.dmPrintQuality
+        : fields.dmYResolution > 0       ? fields.dmYResolution
+                                         : fallbackDpi;
+    setup.colour = fields.dmColor != DMCOLOR_MONOCHROME;
+    setup.copies = fields.dmCopies > 0 ? fields.dmCopies : 1;
+    return setup;
+}
+
+}  // namespace
+
+QPageSize RecordPageSize(const DevMode& fields, const QPageSize& fallback)
+{
+    if ((fields.dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) == (DM_PAPERLENGTH | DM_PAPERWIDTH)
+        && fields.dmPaperWidth > 0 && fields.dmPaperLength > 0) {
+        const QSizeF mm(fields.dmPaperWidth / 10.0, fields.dmPaperLength / 10.0);
+        QPageSize size(mm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+        if (size.isValid())
+            return size;
+    }
+    if ((fields.dmFields & DM_PAPERSIZE) && fields.dmPaperSize > 0 && fields.dmPaperSize < kUserPaperCode) {
+        QPageSize size(QPageSize::id(fields.dmPaperSize));
+        if (size.isValid() && size.id() != QPageSize::Custom)
+            return size;
+    }
+    return fallback;
+}
+
+std::vector<PrinterRecord> QueueSpooler::EnumPrinters()
+{
+    std::vector<PrinterRecord> printers;
+    for (const QString& name : QPrinterInfo::availablePrinterNames()) {
+        if (auto record = GetPrinter(name.toStdString()))
+            printers.push_back(*record);
+    }
+    printers.push_back(*GetPrinter(kPdfPrinterName));
+    return printers;
+}
+
+std::optional<PrinterRecord> QueueSpooler::GetPrinter(std::string_view name)
+{
+    if (IsPdfPrinter(name))
+        return PrinterRecord { std::string(kPdfPrinterName), std::string(kPdfPrinterDriver),
+                               std::string(kPdfPrinterPort) };
+    const auto info = QueueInfo(name);
+    if (!info)
+        return std::nullopt;
+    PrinterRecord record;
+    record.name = info->printerName().toStdString();
+    record.driver = info->makeAndModel().toStdString();
+    // Qt does not tell where a queue prints to; the print system does.
+    const std::string queue(name);
+    if (cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr)) {
+        if (const char* uri = cupsGetOption("device-uri", dest->num_options, dest->options))
+            record.port = uri;
+        if (record.driver.empty())
+            if (const char* model = cupsGetOption("printer-make-and-model", dest->num_options, dest->options))
+                record.driver = model;
+        cupsFreeDests(1, dest);
+    }
+    if (record.port.empty())
+        record.port = "cups:" + record.name;
+    return record;
+}
+
+std::string QueueSpooler::DefaultPrinterName()
+{
+    const QString name = QPrinterInfo::defaultPrinterName();
+    return name.isEmpty() ? std::string(kPdfPrinterName) : name.toStdString();
+}
+
+std::optional<DevModeRecord> QueueSpooler::DefaultDevMode(std::string_view name)
+{
+    if (IsPdfPrinter(name))
+        return MakeDefaultRecord(name, QPageSize(QPageSize::Letter), kPdfDefaultDpi, true);
+    const auto info = QueueInfo(name);
+    if (!info)
+        return std::nullopt;
+    QPageSize paper = info->defaultPageSize();
+    if (!paper.isValid())
+        paper = QPageSize(QPageSize::Letter);
+    const bool colour = info->defaultColorMode() != QPrinter::GrayScale;
+    return MakeDefaultRecord(name, paper, QueueDefaultResolution(*info), colour);
+}
+
+bool QueueSpooler::MergeDevMode(std::string_view name, DevModeRecord& record)
+{
+    auto defaults = DefaultDevMode(name);
+    if (!defaults)
+        return false;
+    const DevMode base = defaults->Public();
+    DevMode fields = record.Public();
+    if (fields.dmSize != base.dmSize || fields.dmDriverExtra != base.dmDriverExtra)
+        return false;
+    // Fields the record does not name keep what the record holds; the
+    // named ones are checked and completed.
+    const QPageSize basePaper = RecordPageSize(base, QPageSize(QPageSize::Letter));
+    const QPageSize paper = RecordPageSize(fields, basePaper);
+    if (fields.dmFields & (DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH))
+        SetPaperFields(fields, paper);
+    if (fields.dmPrintQuality <= 0)
+        fields.dmPrintQuality = base.dmPrintQuality;
+    if (fields.dmYResolution <= 0)
+        fields.dmYResolution = fields.dmPrintQuality;
+    if (fields.dmOrientation != DMORIENT_LANDSCAPE)
+        fields.dmOrientation = DMORIENT_PORTRAIT;
+    if (fields.dmColor != DMCOLOR_MONOCHROME)
+        fields.dmColor = DMCOLOR_COLOR;
+    if (fields.dmCopies <= 0)
+        fields.dmCopies = 1;
+    CopyToField(fields.dmDeviceName, name);
+    fields.dmFields = kAllFields;
+    record.SetPublic(fields);
+    return true;
+}
+
+bool QueueSpooler::ShowDevModeDialog(std::string_view name, DevModeRecord& record, bool writeBack)
+{
+    if (!GetPrinter(name))
+        return false;
+    const DevMode fields = record.Public();
+    QPrinter printer(QPrinter::HighResolution);
+    if (!IsPdfPrinter(name))
+        printer.setPrinterName(ToQString(name));
+    printer.setPageSize(RecordPageSize(fields, QPageSize(QPageSize::Letter)));
+    printer.setPageOrientation(fields.dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
+                                                                          : QPageLayout::Portrait);
+    QPageSetupDialog dialog(&printer);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (writeBack) {
+        DevMode changed = fields;
+        SetPaperFields(changed, printer.pageLayout().pageSize());
+        changed.dmOrientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE
+                                                                                              : DMORIENT_PORTRAIT;
+        record.SetPublic(changed);
+    }
+    return true;
+}
+
+std::optional<std::vector<PaperInfo>> QueueSpooler::Papers(std::string_view name, const DevModeRecord*)
+{
+    std::vector<QPageSize> sizes;
+    if (IsPdfPrinter(name)) {
+        sizes = PdfPageSizes();
+    } else {
+        const auto info = QueueInfo(name);
+        if (!info)
+            return std::nullopt;
+        const auto listed = info->supportedPageSizes();
+        sizes.assign(listed.begin(), listed.end());
+    }
+    std::vector<PaperInfo> papers;
+    for (const QPageSize& size : sizes) {
+        const QSizeF mm = size.size(QPageSize::Millimeter);
+        papers.push_back({ PaperName(size), TenthsOfMillimetre(mm.width()), TenthsOfMillimetre(mm.height()) });
+    }
+    return papers;
+}
+
+std::optional<std::vector<ResolutionInfo>> QueueSpooler::Resolutions(std::string_view name, const DevModeRecord*)
+{
+    std::vector<int> dpis;
+    if (IsPdfPrinter(name)) {
+        dpis = PdfResolutions();
+    } else {
+        const auto info = QueueInfo(name);
+        if (!info)
+            return std::nullopt;
+        const auto listed = info->supportedResolutions();
+        dpis.assign(listed.begin(), listed.end());
+    }
+    std::vector<ResolutionInfo> resolutions;
+    for (const int dpi : dpis)
+        resolutions.push_back({ dpi, dpi });
+    return resolutions;
+}
+
+std::unique_ptr<DeviceContext> QueueSpooler::CreateDC(std::string_view name, const DevModeRecord* record)
+{
+    const auto defaults = DefaultDevMode(name);
+    if (!defaults)
+        return nullptr;
+    const DevMode base = defaults->Public();
+    const DevMode fields = record ? record->Public() : base;
+    const QPageSize basePaper = RecordPageSize(base, QPageSize(QPageSize::Letter));
+
+    if (IsPdfPrinter(name)) {
+        const QMarginsF margins(kPdfMarginPoints, kPdfMarginPoints, kPdfMarginPoints, kPdfMarginPoints);
+        return std::make_unique<PageDeviceContext>(SetupFrom(fields, basePaper, margins, kPdfDefaultDpi),
+                                                   std::make_unique<PdfFolderOutput>());
+    }
+
+    const auto info = QueueInfo(name);
+    if (!info)
+        return nullptr;
+    const QPageSize paper = RecordPageSize(fields, basePaper);
+    // The queue's own unprintable margins for this paper.
+    QPrinter native(*info, QPrinter::HighResolution);
+    native.setPageSize(paper);
+    const QMarginsF margins = native.pageLayout().minimumMargins();
+    PageSetup setup = SetupFrom(fields, basePaper, margins, QueueDefaultResolution(*info));
+
+    auto options = record ? record->Options() : std::vector<std::pair<std::string, std::string>> {};
+    if (!paper.key().isEmpty())
+        options.emplace_back("PageSize", paper.key().toStdString());
+    if (setup.copies > 1)
+        options.emplace_back("copies", std::to_string(setup.copies));
+    return std::make_unique<PageDeviceContext>(std::move(setup),
+                                               std::make_unique<QueueOutput>(std::string(name), std::move(options)));
+}
+
+namespace {
+Spooler* testSpooler = nullptr;
+}
+
+Spooler& ActiveSpooler()
+{
+    static QueueSpooler real;
+    return testSpooler ? *testSpooler : real;
+}
+
+ScopedSpoolerForTesting::ScopedSpoolerForTesting(Spooler& spooler) : previous_(testSpooler) { testSpooler = &spooler; }
+
+ScopedSpoolerForTesting::~ScopedSpoolerForTesting() { testSpooler = previous_; }
+
+std::filesystem::path PdfOutputFolder()
+{
+    const std::string configured = GetProfileString("Copiva PDF", "Folder", "");
+    if (!configured.empty())
+        return std::filesystem::path(configured);
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QString::fromLocal8Bit(std::getenv("HOME") ? std::getenv("HOME") : ".");
+    return std::filesystem::path(documents.toStdString()) / "Copiva";
+}
+
+void EnsureDefaultPrinterEntry(Spooler& spooler)
+{
+    if (!GetProfileString("windows", "device", "").empty())
+        return;
+    const auto printer = spooler.GetPrinter(spooler.DefaultPrinterName());
+    if (!printer)
+        return;
+    WriteProfileString("windows", "device", printer->name + ",winspool," + printer->port);
+}
+
+}

@@ -1,0 +1,87 @@
+#include "platform/DibImage.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+// A 3 x 4 bitmap (stride 12) whose pixel at memory row r, column c is
+// blue = 10 r + c, green = 100, red = 200.
+std::vector<unsigned char> Rows()
+{
+    std::vector<unsigned char> bits(12 * 4, 0xEE);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) {
+            bits[r * 12 + c * 3 + 0] = static_cast<unsigned char>(10 * r + c);
+            bits[r * 12 + c * 3 + 1] = 100;
+            bits[r * 12 + c * 3 + 2] = 200;
+        }
+    return bits;
+}
+
+BitmapInfoHeader Header(int height)
+{
+    BitmapInfoHeader header;
+    header.biWidth = 3;
+    header.biHeight = height;
+    return header;
+}
+
+}
+
+TEST(DibRowsToImage, SourceRectangleFollowsTheRowOrder)
+{
+    const auto bits = Rows();
+    struct Case {
+        const char* what;
+        int height, ySrc, rows;
+        int firstMemoryRow;  // memory row shown as the image's top row
+        int step;
+    };
+    const Case cases[] = {
+        { "bottom-up whole", 4, 0, 4, 3, -1 },
+        { "bottom-up lowest two rows", 4, 0, 2, 1, -1 },
+        { "bottom-up counted from the bottom", 4, 1, 2, 2, -1 },
+        { "top-down whole", -4, 0, 4, 0, 1 },
+        { "top-down from row one", -4, 1, 2, 1, 1 },
+    };
+    for (const Case& c : cases) {
+        const QImage image = DibRowsToImage(bits.data(), Header(c.height), 1, c.ySrc, 2, c.rows);
+        ASSERT_FALSE(image.isNull()) << c.what;
+        ASSERT_EQ(image.size(), QSize(2, c.rows)) << c.what;
+        for (int y = 0; y < c.rows; ++y) {
+            const int memoryRow = c.firstMemoryRow + c.step * y;
+            EXPECT_EQ(image.pixel(0, y), qRgb(200, 100, 10 * memoryRow + 1)) << c.what << " row " << y;
+            EXPECT_EQ(image.pixel(1, y), qRgb(200, 100, 10 * memoryRow + 2)) << c.what << " row " << y;
+        }
+    }
+}
+
+TEST(DibRowsToImage, RefusesWhatTheRowsDoNotHold)
+{
+    const auto bits = Rows();
+    BitmapInfoHeader eightBit = Header(4);
+    eightBit.biBitCount = 8;
+    BitmapInfoHeader compressed = Header(4);
+    compressed.biCompression = 1;
+    struct Case {
+        const char* what;
+        BitmapInfoHeader header;
+        int x, y, w, h;
+    };
+    const Case cases[] = {
+        { "8 bits per pixel", eightBit, 0, 0, 3, 4 },
+        { "compressed", compressed, 0, 0, 3, 4 },
+        { "rows beyond the bitmap", Header(4), 0, 2, 3, 3 },
+        { "columns beyond the bitmap", Header(4), 2, 0, 2, 1 },
+        { "negative origin", Header(4), -1, 0, 1, 1 },
+        { "empty rectangle", Header(4), 0, 0, 0, 1 },
+        { "zero height bitmap", Header(0), 0, 0, 1, 1 },
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(DibRowsToImage(bits.data(), c.header, c.x, c.y, c.w, c.h).isNull()) << c.what;
+    EXPECT_TRUE(DibRowsToImage(nullptr, Header(4), 0, 0, 1, 1).isNull());
+}

@@ -1,0 +1,209 @@
+#include "platform/Spooler.h"
+
+#include "platform/Profile.h"
+#include "testsupport/ScopedEnvironment.h"
+#include "testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+class PdfPrinter : public ::testing::Test {
+protected:
+    PdfPrinter()
+        : windows_("COPIVA_WINDOWS_DIR", windowsFolder_.Path().c_str())
+    {
+        WriteProfileString("Copiva PDF", "Folder", (output_.Path() / "out").string());
+    }
+
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(output_.Path() / "out", error))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::unique_ptr<DeviceContext> Context(int dpi)
+    {
+        auto record = ActiveSpooler().DefaultDevMode(kPdfPrinterName);
+        DevMode fields = record->Public();
+        fields.dmPrintQuality = fields.dmYResolution = static_cast<std::int16_t>(dpi);
+        record->SetPublic(fields);
+        return ActiveSpooler().CreateDC(kPdfPrinterName, &*record);
+    }
+
+    TempFolder windowsFolder_;
+    TempFolder output_;
+    ScopedEnvironment windows_;
+};
+
+}
+
+TEST_F(PdfPrinter, IsAlwaysListedAndIsTheDefaultWithoutQueues)
+{
+    const auto printers = ActiveSpooler().EnumPrinters();
+    ASSERT_FALSE(printers.empty());
+    EXPECT_EQ(printers.back().name, kPdfPrinterName);
+    EXPECT_EQ(printers.back().driver, kPdfPrinterDriver);
+    EXPECT_EQ(printers.back().port, kPdfPrinterPort);
+    EXPECT_FALSE(ActiveSpooler().GetPrinter("no such printer"));
+    EXPECT_FALSE(ActiveSpooler().CreateDC("no such printer", nullptr));
+}
+
+TEST_F(PdfPrinter, LetterGeometryAtEachResolution)
+{
+    for (const int dpi : { 300, 600 }) {
+        const auto dc = Context(dpi);
+        ASSERT_TRUE(dc);
+        EXPECT_EQ(dc->GetDeviceCaps(LOGPIXELSX), dpi);
+        EXPECT_EQ(dc->GetDeviceCaps(LOGPIXELSY), dpi);
+        EXPECT_EQ(dc->GetDeviceCaps(PHYSICALWIDTH), 85 * dpi / 10);
+        EXPECT_EQ(dc->GetDeviceCaps(PHYSICALHEIGHT), 11 * dpi);
+        EXPECT_EQ(dc->GetDeviceCaps(PHYSICALOFFSETX), dpi / 4);
+        EXPECT_EQ(dc->GetDeviceCaps(PHYSICALOFFSETY), dpi / 4);
+        EXPECT_EQ(dc->GetDeviceCaps(HORZRES), 8 * dpi);
+        EXPECT_EQ(dc->GetDeviceCaps(VERTRES), 105 * dpi / 10);
+        EXPECT_EQ(dc->GetDeviceCaps(HORZSIZE), 203);
+        EXPECT_EQ(dc->GetDeviceCaps(VERTSIZE), 267);
+        EXPECT_FALSE(dc->GetDeviceCaps(RASTERCAPS) & RC_BANDING);
+    }
+}
+
+TEST_F(PdfPrinter, FinishedDocumentsGetTheirOwnFiles)
+{
+    for (int copy = 0; copy < 2; ++copy) {
+        const auto dc = Context(300);
+        ASSERT_GT(dc->StartDoc({ "Copiva Print" }), 0);
+        ASSERT_GT(dc->StartPage(), 0);
+        ASSERT_GT(dc->EndPage(), 0);
+        ASSERT_GT(dc->EndDoc(), 0);
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string> { "Copiva Print (2).pdf", "Copiva Print.pdf" }));
+    std::ifstream pdf(output_.Path() / "out" / "Copiva Print.pdf", std::ios::binary);
+    std::string head(5, '\0');
+    pdf.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+}
+
+TEST_F(PdfPrinter, DocumentNameStaysInsideTheFolder)
+{
+    const auto dc = Context(300);
+    ASSERT_GT(dc->StartDoc({ "../../escape/..\\name" }), 0);
+    ASSERT_GT(dc->StartPage(), 0);
+    ASSERT_GT(dc->EndPage(), 0);
+    ASSERT_GT(dc->EndDoc(), 0);
+    EXPECT_EQ(Files(), (std::vector<std::string> { "_.._escape_.._name.pdf" }));
+}
+
+TEST_F(PdfPrinter, AbortedOrAbandonedDocumentsLeaveNoFile)
+{
+    {
+        const auto dc = Context(300);
+        ASSERT_GT(dc->StartDoc({ "Copiva Print" }), 0);
+        ASSERT_GT(dc->StartPage(), 0);
+        ASSERT_GT(dc->AbortDoc(), 0);
+        // Closing what was aborted does nothing.
+        EXPECT_EQ(dc->EndPage(), SP_ERROR);
+        EXPECT_EQ(dc->EndDoc(), SP_ERROR);
+        EXPECT_EQ(dc->AbortDoc(), SP_ERROR);
+    }
+    {
+        const auto dc = Context(300);
+        ASSERT_GT(dc->StartDoc({ "Copiva Print" }), 0);
+        ASSERT_GT(dc->StartPage(), 0);
+    }
+    {
+        const auto dc = Context(300);
+        dc->SetAbortProc([] { return false; });
+        ASSERT_GT(dc->StartDoc({ "Copiva Print" }), 0);
+        ASSERT_GT(dc->StartPage(), 0);
+        EXPECT_EQ(dc->EndPage(), SP_ERROR);
+        EXPECT_EQ(dc->EndDoc(), SP_ERROR);
+    }
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(PdfPrinter, CallsOutOfOrderAreRefused)
+{
+    const auto dc = Context(300);
+    const unsigned char pixel[4] = { 1, 2, 3, 0 };
+    BitmapInfoHeader header;
+    header.biWidth = 1;
+    header.biHeight = 1;
+    EXPECT_EQ(dc->StartPage(), SP_ERROR);
+    EXPECT_EQ(dc->EndPage(), SP_ERROR);
+    EXPECT_EQ(dc->EndDoc(), SP_ERROR);
+    EXPECT_EQ(dc->StretchDIBits(0, 0, 1, 1, 0, 0, 1, 1, pixel, header), GDI_ERROR);
+    ASSERT_GT(dc->StartDoc({ "x" }), 0);
+    EXPECT_EQ(dc->StartDoc({ "x" }), SP_ERROR);
+    EXPECT_EQ(dc->StretchDIBits(0, 0, 1, 1, 0, 0, 1, 1, pixel, header), GDI_ERROR);
+    ASSERT_GT(dc->StartPage(), 0);
+    EXPECT_EQ(dc->StretchDIBits(0, 0, 1, 1, 0, 0, 1, 1, pixel, header), 1);
+    EXPECT_EQ(dc->AbortDoc(), 1);
+}
+
+TEST_F(PdfPrinter, UnwritableFolderRefusesTheDocument)
+{
+    std::ofstream(output_.Path() / "out") << "a file where the folder should be";
+    const auto dc = Context(300);
+    EXPECT_LE(dc->StartDoc({ "Copiva Print" }), 0);
+    EXPECT_EQ(dc->EndDoc(), SP_ERROR);
+}
+
+TEST_F(PdfPrinter, DefaultEntryIsWrittenOnlyWhenMissing)
+{
+    ScopedEnvironment noQueues("CUPS_SERVER", "/nonexistent/cups.sock");
+    EnsureDefaultPrinterEntry(ActiveSpooler());
+    EXPECT_EQ(GetProfileString("windows", "device", ""), "Copiva PDF,winspool,PDF:");
+    WriteProfileString("windows", "device", "Other,winspool,usb:");
+    EnsureDefaultPrinterEntry(ActiveSpooler());
+    EXPECT_EQ(GetProfileString("windows", "device", ""), "Other,winspool,usb:");
+}
+
+TEST_F(PdfPrinter, PapersAndResolutionsInDriverTerms)
+{
+    const auto papers = ActiveSpooler().Papers(kPdfPrinterName, nullptr);
+    ASSERT_TRUE(papers);
+    const auto letter = std::find_if(papers->begin(), papers->end(), [](const PaperInfo& p) { return p.name == "Letter"; });
+    ASSERT_NE(letter, papers->end());
+    EXPECT_EQ(letter->width, 2159);
+    EXPECT_EQ(letter->height, 2794);
+    const auto resolutions = ActiveSpooler().Resolutions(kPdfPrinterName, nullptr);
+    ASSERT_TRUE(resolutions);
+    EXPECT_NE(std::find(resolutions->begin(), resolutions->end(), ResolutionInfo { 600, 600 }), resolutions->end());
+    EXPECT_FALSE(ActiveSpooler().Papers("no such printer", nullptr));
+}
+
+TEST_F(PdfPrinter, MergeCompletesThePaperAndKeepsTheRest)
+{
+    auto record = ActiveSpooler().DefaultDevMode(kPdfPrinterName);
+    ASSERT_TRUE(record);
+    DevMode fields = record->Public();
+    EXPECT_EQ(FieldText(fields.dmFormName), "Letter");
+    fields.dmPrintQuality = fields.dmYResolution = 600;
+    fields.dmFields = DM_PAPERLENGTH | DM_PAPERWIDTH;
+    fields.dmPaperWidth = 2100;
+    fields.dmPaperLength = 2970;
+    record->SetPublic(fields);
+    ASSERT_TRUE(ActiveSpooler().MergeDevMode(kPdfPrinterName, *record));
+    const DevMode merged = record->Public();
+    EXPECT_EQ(merged.dmPaperSize, 9);
+    EXPECT_EQ(FieldText(merged.dmFormName), "A4");
+    EXPECT_EQ(merged.dmPrintQuality, 600);
+    EXPECT_TRUE(merged.dmFields & DM_PRINTQUALITY);
+    const auto dc = ActiveSpooler().CreateDC(kPdfPrinterName, &*record);
+    EXPECT_NEAR(dc->GetDeviceCaps(PHYSICALWIDTH), 4961, 4);  // 210 mm at 600 dpi, in whole points
+    EXPECT_EQ(dc->GetDeviceCaps(LOGPIXELSY), 600);
+
+    DevModeRecord foreign("Copiva PDF", 1, 8);
+    EXPECT_FALSE(ActiveSpooler().MergeDevMode(kPdfPrinterName, foreign)) << "another driver part size";
+    EXPECT_FALSE(ActiveSpooler().MergeDevMode("no such printer", *record));
+}
