@@ -13,7 +13,11 @@
 
 #include <pwd.h>
 
+#include <QCoreApplication>
+
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <regex>
@@ -162,6 +166,30 @@ TEST_F(RealPrint, PdfPrinterPlacesThePictureExactly)
         ASSERT_EQ(page->height, 11 * dpi);
         ExpectPage(*page, printer, {});
     }
+}
+
+TEST_F(RealPrint, JobOnAWorkerThreadPrintsTheSamePage)
+{
+    platform::WriteProfileString("windows", "device", "Copiva PDF,winspool,PDF:");
+    PrinterDevice printer;
+    std::atomic<bool> done { false };
+    std::atomic<bool> printed { false };
+    std::thread worker([&] {
+        printed = PrintPicture(printer, {});
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!done) {
+        ADD_FAILURE() << "the worker's print did not end";
+        std::abort();
+    }
+    worker.join();
+    ASSERT_TRUE(printed);
+    const auto page = PageRaster::FromPdf(work_.Path() / "out" / "Copiva Print.pdf", 300, work_.Path() / "w.ppm");
+    ASSERT_TRUE(page);
+    ExpectPage(*page, printer, {});
 }
 
 TEST_F(RealPrint, CancelledPdfLeavesNoFile)

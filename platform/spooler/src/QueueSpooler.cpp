@@ -208,6 +208,30 @@ PageSetup SetupFrom(const DevMode& fields, const QPageSize& fallbackPaper, const
 
 }  // namespace
 
+// Options from a stored settings record reach the queue only as the
+// queue's own settings: never as job attributes that would change where,
+// whether or as whom the job prints.
+bool IsQueueOption(std::string_view key)
+{
+    if (key.empty() || key.size() > 64)
+        return false;
+    for (const char c : key) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '_' || c == '.';
+        if (!plain)
+            return false;
+    }
+    for (const std::string_view reserved : { "job-", "document-", "printer-", "requesting-", "notify-" })
+        if (key.substr(0, reserved.size()) == reserved)
+            return false;
+    for (const std::string_view reserved : { "copies", "PageSize", "media", "destination-uris", "attributes-charset",
+                                             "attributes-natural-language", "compression", "ipp-attribute-fidelity" })
+        if (key == reserved)
+            return false;
+    return true;
+}
+
+
 QPageSize RecordPageSize(const DevMode& fields, const QPageSize& fallback)
 {
     if ((fields.dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) == (DM_PAPERLENGTH | DM_PAPERWIDTH)
@@ -400,7 +424,11 @@ std::unique_ptr<DeviceContext> QueueSpooler::CreateDC(std::string_view name, con
     const QMarginsF margins = native.pageLayout().minimumMargins();
     PageSetup setup = SetupFrom(fields, basePaper, margins, QueueDefaultResolution(*info));
 
-    auto options = record ? record->Options() : std::vector<std::pair<std::string, std::string>> {};
+    std::vector<std::pair<std::string, std::string>> options;
+    if (record)
+        for (auto& option : record->Options())
+            if (IsQueueOption(option.first))
+                options.push_back(std::move(option));
     if (!paper.key().isEmpty())
         options.emplace_back("PageSize", paper.key().toStdString());
     if (setup.copies > 1)

@@ -22,6 +22,9 @@ public:
     std::unique_ptr<DeviceContext> CreateDC(std::string_view name, const DevModeRecord* record) override;
 };
 
+// Whether a stored option may go to a queue as one of its own settings.
+bool IsQueueOption(std::string_view key);
+
 // The page size a record asks for: its paper dimensions when it gives
 // them, else its paper code, else `fallback`.
 QPageSize RecordPageSize(const DevMode& fields, const QPageSize& fallback);

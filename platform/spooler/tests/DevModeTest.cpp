@@ -1,5 +1,7 @@
 #include "platform/DevMode.h"
 
+#include "QueueSpooler.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -75,4 +77,21 @@ TEST(DevModeRecord, QueueOptionsTravelInTheDriverPart)
     EXPECT_FALSE(record.SetOptions({ { "Key", std::string(60, 'x') } }));
     EXPECT_FALSE(record.SetOptions({ { "a=b", "c" } }));
     EXPECT_EQ(record.Options().size(), 2u);
+}
+
+TEST(QueueOptions, OnlyTheQueuesOwnSettingsPass)
+{
+    struct Case {
+        const char* key;
+        bool passes;
+    };
+    const Case cases[] = {
+        { "MediaType", true },          { "ColorModel", true },       { "print-quality", true },
+        { "job-hold-until", false },    { "printer-uri", false },     { "document-format", false },
+        { "requesting-user-name", false }, { "copies", false },        { "PageSize", false },
+        { "media", false },             { "bad key", false },         { "", false },
+        { "semi;colon", false },        { "output-bin", true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::IsQueueOption(c.key), c.passes) << c.key;
 }
