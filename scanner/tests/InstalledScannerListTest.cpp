@@ -150,6 +150,23 @@ TEST_F(InstalledScannerListTest, ListsTheDriverRouteThenTheSamplePageSource)
     }
 }
 
+// The profile builder's build never looks in the KDFB3 family.
+TEST_F(InstalledScannerListTest, ADirectScannerOfTheKdfb3FamilyIsListedByTheCopiersBuildOnly)
+{
+    const auto families = windows_ / "TWAIN_32";
+    std::filesystem::rename(families / "KDFB", families / "KDFB3");
+    std::filesystem::rename(families / "KDFB3" / "HXDRV32B.DLL", families / "KDFB3" / "HXDRV32C.DLL");
+    std::filesystem::rename(families / "KDFB3" / "HXDRV32B.INI", families / "KDFB3" / "HXDRV32C.INI");
+    WinIni("[KDFB3DRV]\r\nDriverType=1\r\n");
+    const std::vector<DetectedScanner> list = ScannerDetector().BuildScannerList();
+    ASSERT_FALSE(list.empty());
+#if COPIVA_PIXELS_ARE_RGB
+    EXPECT_EQ(list.front(), SamplePageEntries().front());
+#else
+    EXPECT_EQ(list.front(), Listed("KALDO FB-850", "FB850.DAT", "", -1));
+#endif
+}
+
 TEST_F(InstalledScannerListTest, UnidentifiedScsiScannerGetsTheBuildsUnknownText)
 {
     WinIni("[KDFBDRV]\r\nDriverType=0\r\nDriverId=2\r\n");
