@@ -158,15 +158,19 @@ void AddTwainSource(const ScannerListServices& services, std::vector<DetectedSca
 
 ScannerDetector::ScannerDetector(ScannerListServices services) : services_(std::move(services))
 {
-    const ScannerListServices none = ScannerListServices::FindNothing();
+    const bool complete = services_.identifyScsiScanners && services_.queryScannerName && services_.listScannerFiles
+                          && services_.readScannerFile;
+    if (complete)
+        return;
+    ScannerListServices installed = ScannerListServices::Installed();
     if (!services_.identifyScsiScanners)
-        services_.identifyScsiScanners = none.identifyScsiScanners;
+        services_.identifyScsiScanners = std::move(installed.identifyScsiScanners);
     if (!services_.queryScannerName)
-        services_.queryScannerName = none.queryScannerName;
+        services_.queryScannerName = std::move(installed.queryScannerName);
     if (!services_.listScannerFiles)
-        services_.listScannerFiles = none.listScannerFiles;
+        services_.listScannerFiles = std::move(installed.listScannerFiles);
     if (!services_.readScannerFile)
-        services_.readScannerFile = none.readScannerFile;
+        services_.readScannerFile = std::move(installed.readScannerFile);
 }
 
 std::vector<TwainMapEntry>& ScannerDetector::ProcessTwainMap()

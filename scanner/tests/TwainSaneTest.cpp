@@ -1,6 +1,7 @@
 // Scans through the real source manager library over SANE's test and pnm
 // backends and over the built-in sample page source.
 
+#include "SaneTestConfiguration.h"
 #include "ScriptedSourceManager.h"
 
 #include "scanner/ScannerDetector.h"
@@ -99,18 +100,10 @@ std::string Millimetres(double inches)
     return std::string(text, result.ptr);
 }
 
-// SANE reads its configuration folder once per process, so every test of
-// the program shares one.
-const TempFolder& SaneConfiguration()
-{
-    static const TempFolder folder;
-    return folder;
-}
-
 class TwainSaneTest : public ::testing::Test {
 protected:
     TwainSaneTest()
-        : config_("SANE_CONFIG_DIR", SaneConfiguration().Path().c_str())
+        : config_("SANE_CONFIG_DIR", SaneTestConfiguration().Path().c_str())
         , windows_("COPIVA_WINDOWS_DIR", WindowsFolder().c_str())
         , page_("COPIVA_SAMPLE_PAGE", (folder_ / "page.ppm").c_str())
     {
@@ -134,9 +127,7 @@ protected:
         if (WindowsFolder().empty())
             GTEST_SKIP() << "the build's Windows folder is not known";
         ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(WindowsFolder()) / "TWAIN_32.DLL"));
-        const TempFolder& config = SaneConfiguration();
-        std::ofstream(config / "dll.conf") << "test\npnm\n";
-        std::ofstream(config / "test.conf") << "number_of_devices 1\ngeometry_max 300.0\ngeometry_quant 0.0\n";
+        const TempFolder& config = SaneTestConfiguration();
         std::ofstream(config / "copiva-sources.conf")
             << "pnm:0 filename=" << (folder_ / "given.ppm").string() << "\n"
             << "pnm:1 filename=" << (folder_ / "given.ppm").string() << "\n"

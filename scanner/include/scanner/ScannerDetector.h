@@ -55,8 +55,7 @@ struct ScannerDescription {
 };
 
 // The pieces the list calls on: SCSI identification, the directly attached
-// scanner's identification and the description-file readers. Each default
-// finds nothing.
+// scanner's identification and the description-file readers.
 struct ScannerListServices {
     std::function<std::vector<FoundScsiScanner>()> identifyScsiScanners;
     // True and the model name, or false.
@@ -64,6 +63,10 @@ struct ScannerListServices {
     std::function<std::vector<std::string>()> listScannerFiles;
     std::function<std::optional<ScannerDescription>(const std::string& file)> readScannerFile;
 
+    // The installation's own: the SCSI finder, the driver link with
+    // "scanners.dat" and the data folder's "scanners" descriptions.
+    static ScannerListServices Installed();
+    // Each one finds nothing.
     static ScannerListServices FindNothing();
 };
 
@@ -91,7 +94,8 @@ std::string ProductNameAsFileName(std::string_view productName);
 // throws; a failing route only means fewer entries.
 class ScannerDetector {
 public:
-    explicit ScannerDetector(ScannerListServices services = ScannerListServices::FindNothing());
+    // A service left empty is the installed one.
+    explicit ScannerDetector(ScannerListServices services = ScannerListServices::Installed());
 
     void SetParentWindow(QObject* parent) { parent_ = parent; }
 
