@@ -1,5 +1,6 @@
 #include "imaging/PrinterDevice.h"
 
+#include "imaging/DataFolderReaders.h"
 #include "imaging/ImageFit.h"
 #include "platform/Profile.h"
 #include "platform/Spooler.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -81,9 +83,42 @@ DeviceEntry SplitDeviceEntry(std::string_view entry)
     return parts;
 }
 
+// The printer's data as the program folder's data tree holds it.
+PrinterDataReaders DataFolderPrinterReaders()
+{
+    PrinterDataReaders readers;
+    readers.findPrinterFolder = [](const std::string& printerName, std::string& folder) {
+        auto found = FindPrinterFolder(printerName);
+        if (!found)
+            return 0;
+        folder = std::move(*found);
+        return 1;
+    };
+    readers.readPrinterCaps = [](const std::string& folder, PrinterCaps& caps) {
+        return ReadPrinterCaps(folder, caps) ? 1 : 0;
+    };
+    readers.readModeNames = [](PrinterCaps& caps, const std::string& scannerName) {
+        return ReadModeNames(caps, scannerName) ? 1 : 0;
+    };
+    readers.buildDevModePath = [](const std::string& printerName, const std::string& scannerName) {
+        return BuildDevModePath(printerName, scannerName).string();
+    };
+    readers.readPrinterSettings = [](const std::string& folder, int index,
+                                     const std::string& fileName) -> std::optional<std::vector<std::byte>> {
+        std::vector<std::uint8_t> record;
+        const auto file = fileName.empty() ? std::nullopt : std::optional<std::string_view>(fileName);
+        if (!ReadPrinterSettings(folder, index, record, file))
+            return std::nullopt;
+        std::vector<std::byte> bytes(record.size());
+        std::transform(record.begin(), record.end(), bytes.begin(), [](std::uint8_t b) { return std::byte { b }; });
+        return bytes;
+    };
+    return readers;
 }
 
-PrinterDevice::PrinterDevice() : PrinterDevice(PrinterDataReaders {}) { }
+}
+
+PrinterDevice::PrinterDevice() : PrinterDevice(DataFolderPrinterReaders()) { }
 
 PrinterDevice::PrinterDevice(PrinterDataReaders readers, platform::Spooler* spooler)
     : spooler_(spooler ? *spooler : platform::ActiveSpooler()), readers_(std::move(readers))
