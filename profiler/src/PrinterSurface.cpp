@@ -1,0 +1,129 @@
+#include "PrinterSurface.h"
+
+#include "imaging/PrinterDevice.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+platform::DeviceContext& ContextOf(PrinterDevice& printer)
+{
+    platform::DeviceContext* dc = printer.GetDC();
+    if (!dc)
+        throw PrinterDocumentError("the printer has no device context");
+    return *dc;
+}
+
+// The image as a bottom-up 24-bit DIB: rows of blue, green, red bytes, each
+// padded to a multiple of 4 bytes. The image's own bytes are red, green,
+// blue, whatever the build's pixel order.
+std::vector<unsigned char> DibRows(const QImage& rgb)
+{
+    const int width = rgb.width();
+    const int height = rgb.height();
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    std::vector<unsigned char> bits(stride * static_cast<std::size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        const uchar* in = rgb.constScanLine(y);
+        unsigned char* out = bits.data() + static_cast<std::size_t>(height - 1 - y) * stride;
+        for (int x = 0; x < width; ++x, in += 3, out += 3) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+    }
+    return bits;
+}
+
+}
+
+IntPair PrinterSurface::DotsPerInch() const
+{
+    return IntPair(dc_.GetDeviceCaps(platform::LOGPIXELSX), dc_.GetDeviceCaps(platform::LOGPIXELSY));
+}
+
+int PrinterSurface::PrintableWidth() const { return dc_.GetDeviceCaps(platform::HORZRES); }
+
+void PrinterSurface::DrawImage(const IntRect& target, const QImage& image)
+{
+    if (image.isNull() || target.Width() <= 0 || target.Height() <= 0)
+        return;
+    const QImage rgb = image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
+    const std::vector<unsigned char> bits = DibRows(rgb);
+    platform::BitmapInfoHeader header;
+    header.biWidth = rgb.width();
+    header.biHeight = rgb.height();
+    // Every device pixel takes one image pixel as it stands.
+    const int previousMode = dc_.SetStretchBltMode(platform::COLORONCOLOR);
+    const int drawn = dc_.StretchDIBits(target.Left(), target.Top(), target.Width(), target.Height(), 0, 0,
+                                        rgb.width(), rgb.height(), bits.data(), header);
+    dc_.SetStretchBltMode(previousMode);
+    if (drawn == platform::GDI_ERROR)
+        throw PrinterDocumentError("the printer refused an image");
+}
+
+void PrinterSurface::DrawCenteredText(int centreX, int top, std::string_view text, const TextStyle& style)
+{
+    platform::LogFont font;
+    font.height = style.height;
+    font.width = style.averageWidth;
+    font.pitchAndFamily = platform::FF_MODERN;
+    const platform::LogFont previousFont = dc_.SelectFont(font);
+    const platform::ColorRef previousColour = dc_.SetTextColor(platform::Rgb(style.red, style.green, style.blue));
+    const int previousMode = dc_.SetBkMode(platform::TRANSPARENT);
+    const int previousAlign = dc_.SetTextAlign(platform::TA_CENTER | platform::TA_TOP);
+    const bool written = dc_.TextOut(centreX, top, text);
+    dc_.SetTextAlign(previousAlign);
+    dc_.SetBkMode(previousMode);
+    dc_.SetTextColor(previousColour);
+    dc_.SelectFont(previousFont);
+    if (!written)
+        throw PrinterDocumentError("the printer refused a text");
+}
+
+PrinterDocument::PrinterDocument(platform::DeviceContext& dc) : dc_(dc), surface_(dc) { }
+
+PrinterDocument::PrinterDocument(PrinterDevice& printer) : PrinterDocument(ContextOf(printer)) { }
+
+PrinterDocument::~PrinterDocument()
+{
+    if (state_ != State::Idle)
+        dc_.AbortDoc();
+}
+
+void PrinterDocument::StartDoc(std::string_view name)
+{
+    if (state_ != State::Idle)
+        throw PrinterDocumentError("a document is already open");
+    // No cancel dialog for the chart: a procedure of an earlier job must not
+    // decide this document.
+    dc_.SetAbortProc({});
+    if (dc_.StartDoc({ std::string(name) }) <= 0)
+        throw PrinterDocumentError("the printer refused the document");
+    state_ = State::InDocument;
+}
+
+PrintSurface& PrinterDocument::StartPage()
+{
+    if (state_ != State::InDocument || dc_.StartPage() <= 0)
+        throw PrinterDocumentError("the printer refused a page");
+    state_ = State::InPage;
+    return surface_;
+}
+
+void PrinterDocument::EndPage()
+{
+    if (state_ != State::InPage || dc_.EndPage() <= 0)
+        throw PrinterDocumentError("the printer refused a page");
+    state_ = State::InDocument;
+}
+
+void PrinterDocument::EndDoc()
+{
+    if (state_ != State::InDocument)
+        throw PrinterDocumentError("the printer refused the document");
+    state_ = State::Idle;
+    if (dc_.EndDoc() <= 0)
+        throw PrinterDocumentError("the printer refused the document");
+}
