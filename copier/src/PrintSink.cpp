@@ -71,7 +71,7 @@ PrintSink::PrintSink(QWidget* parent, CScanArea* scanArea, PrinterDevice* printe
 PrintSink::~PrintSink()
 {
     job_->EmptyHook();
-    if (!done_)
+    if (!done_ && !job_->IsAborted())
         job_->Abort();
     chain_.reset();
     job_.reset();
