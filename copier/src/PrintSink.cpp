@@ -71,8 +71,8 @@ PrintSink::PrintSink(QWidget* parent, CScanArea* scanArea, PrinterDevice* printe
 PrintSink::~PrintSink()
 {
     job_->EmptyHook();
-    if (!done_ && !job_->IsAborted())
-        job_->Abort();
+    if (!done_)
+        AbortJob();
     chain_.reset();
     job_.reset();
 }
@@ -151,7 +151,7 @@ bool PrintSink::TransformStrip(ScanStrip* strip)
 bool PrintSink::OutputStrip(ScanStrip* strip)
 {
     if (job_->PumpMessages()) {
-        job_->Abort();
+        AbortJob();
         return false;
     }
     if (!PrintStrip(strip))
@@ -206,9 +206,15 @@ void PrintSink::PrescanForAutoCrop(ScannerHandle& handle, IntRect* crop, int dpi
     AutoCrop(*image, *crop);
 }
 
+void PrintSink::AbortJob()
+{
+    if (!job_->IsAborted())
+        job_->Abort();
+}
+
 [[noreturn]] void PrintSink::FailCopy(const char* text)
 {
-    job_->Abort();
+    AbortJob();
     throw ScannerException(text);
 }
 
@@ -226,7 +232,7 @@ void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* pr
     std::vector<unsigned char> turned;
     while (!reader.AtEnd()) {
         if (job_->PumpMessages()) {
-            job_->Abort();
+            AbortJob();
             throw ScannerCancelException(kMultiplePrintCancelled);
         }
         const int rows = reader.ReadStrip(*strip);

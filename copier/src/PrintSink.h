@@ -81,6 +81,8 @@ public:
 protected:
     PrintJob& Job() { return *job_; }
     PrinterDevice* Printer() const { return printer_; }
+    // Aborts the document unless that was done already.
+    void AbortJob();
     // The bar moves by `rows` image rows over the image's height.
     void StepProgress(int rows);
 

@@ -56,13 +56,13 @@ void TeeSink::PrintCopy(std::istream& in, int x, int y, bool showDialog, QWidget
     // A cancel during the first copy ends the copies silently, whatever the
     // cache holds.
     if (Job().PumpMessages()) {
-        Job().Abort();
+        AbortJob();
         throw ScannerCancelException("multiple print cancelled");
     }
     if (!IsCacheGood())
         throw ScannerException("multiple print error");
     if (!Job().NextPage(showDialog, parent)) {
-        Job().Abort();
+        AbortJob();
         throw ScannerException("multiple print error");
     }
     PrintFromCache(in, x, y, Printer());
