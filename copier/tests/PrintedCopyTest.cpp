@@ -32,12 +32,16 @@
 #include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TempFolder.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 
 namespace {
@@ -165,6 +169,7 @@ struct Copy {
     int scanDpi;
     int zoom;
     bool profile;
+    bool worker = false; // the copy job runs the driver scanner's copy on a worker thread
 };
 
 void PrintTo(const Copy& copy, std::ostream* out) { *out << copy.name; }
@@ -380,11 +385,29 @@ TEST_P(PrintedCopyOfOneScan, ThePageIsTheDocumentPlacedScaledAndCorrected)
     printer.SetImageRect({ 0.5, 0.75, 6.5, 8.75 });
     EXPECT_EQ(printer.GetProfileFolder().empty(), !c.profile);
     CProgressBar bar;
-    {
+    const auto copy = [&] {
         ScannerHandle handle(OpenScanner(c.source));
-        PrintSink sink(nullptr, &area, &printer, &bar, 1.0, handle.IsGray(), false);
+        PrintSink sink(nullptr, &area, &printer, &bar, 1.0, handle.IsGray(), c.worker);
         ScanForCopy(handle, sink, document, c.scanDpi, c.zoom);
         EXPECT_TRUE(sink.IsDone());
+    };
+    if (c.worker) {
+        // The GUI thread serves the worker's dialog and bar meanwhile.
+        std::atomic<bool> done { false };
+        std::thread worker([&] {
+            copy();
+            done = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!done) {
+            ADD_FAILURE() << "the worker's copy did not end";
+            std::abort();
+        }
+        worker.join();
+    } else {
+        copy();
     }
     EXPECT_NEAR(bar.Position(), 1.0, 1e-9);
     EXPECT_EQ(errorBoxes_, 0);
@@ -415,6 +438,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, PrintedCopyOfOneScan,
                          ::testing::Values(Copy { "PnmTwice", Source::Pnm, 150, 100, false },
                                            Copy { "PnmZoomedWithProfile", Source::Pnm, 150, 150, true },
                                            Copy { "DriverWithProfile", Source::Driver, 100, 100, true },
+                                           Copy { "DriverOnAWorker", Source::Driver, 100, 100, true, true },
                                            Copy { "DriverZoomed", Source::Driver, 100, 200, false }),
                          [](const ::testing::TestParamInfo<Copy>& info) { return std::string(info.param.name); });
 
