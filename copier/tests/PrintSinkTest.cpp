@@ -62,7 +62,14 @@ TEST_F(PrintSinkTest, EveryStripLandsBelowTheLastAtTheScale)
         DoubleRect image;
         printer.GetImageRect(image);
         bar.SetRange(0.0, 1.0);
+        // Where the bar stands when each strip is drawn.
+        std::vector<double> progress;
+        spooler.refuse = [this, &progress](int) {
+            progress.push_back(bar.Position());
+            return false;
+        };
         Print(c.script, c.scale);
+        spooler.refuse = nullptr;
         const auto chain = BuildCopyColorChain(fixture.Settings(), {}, {}, 0);
         ASSERT_NE(chain, nullptr);
 
@@ -80,6 +87,8 @@ TEST_F(PrintSinkTest, EveryStripLandsBelowTheLastAtTheScale)
             if (bottom == y)
                 continue; // a strip within the rounding draws nothing
             ASSERT_LT(next, draws.size()) << "line " << first;
+            // The bar has moved by the rows scanned so far.
+            EXPECT_NEAR(progress[next], double(lines) / c.script.height, 1e-9);
             const auto& draw = draws[next++];
             EXPECT_EQ(draw.x, x);
             EXPECT_EQ(draw.y, y);
