@@ -25,9 +25,9 @@ protected:
     {
         auto owned = std::make_unique<PatternScanner>(script);
         scanner = owned.get();
-        ScannerHandle handle(std::move(owned));
+        handle = std::make_unique<ScannerHandle>(std::move(owned));
         PrintSink sink(nullptr, &area, &printer, &bar, scale, grey, false);
-        handle.Scan(sink);
+        handle->Scan(sink);
         done = sink.IsDone();
     }
 
@@ -35,6 +35,8 @@ protected:
     PrinterDevice printer;
     CScanArea area;
     CProgressBar bar;
+    // Kept after the scan, so the scanner can be asked what it was told.
+    std::unique_ptr<ScannerHandle> handle;
     PatternScanner* scanner = nullptr;
     bool done = false;
 };
@@ -152,10 +154,10 @@ TEST_F(PrintSinkTest, ADocumentThatDidNotStartScansNothingAndCropsNothing)
     PatternScanner* prescanner = nullptr;
     auto owned = std::make_unique<PatternScanner>(PatternScanner::Script { .width = 40, .height = 50 });
     prescanner = owned.get();
-    ScannerHandle handle(std::move(owned));
+    ScannerHandle prescan(std::move(owned));
     PrintSink sink(nullptr, &area, &printer, &bar, 1.0, false, false);
     IntRect crop(7, 7, 8, 8);
-    EXPECT_THROW(sink.PrescanForAutoCrop(handle, &crop, 50), ScannerException);
+    EXPECT_THROW(sink.PrescanForAutoCrop(prescan, &crop, 50), ScannerException);
     EXPECT_EQ(crop, IntRect(7, 7, 8, 8));
     EXPECT_EQ(prescanner->stripsRead, 0);
 }

@@ -27,8 +27,8 @@ protected:
         auto tee = std::make_unique<TeeSink>(nullptr, cache, &area, &printer, &bar, scale, false, false);
         auto owned = std::make_unique<PatternScanner>(PatternScanner::Script { .width = kWidth, .height = kHeight, .stripRows = 7 });
         scanner = owned.get();
-        ScannerHandle handle(std::move(owned));
-        handle.Scan(*tee);
+        handle = std::make_unique<ScannerHandle>(std::move(owned));
+        handle->Scan(*tee);
         return tee;
     }
 
@@ -36,6 +36,8 @@ protected:
     PrinterDevice printer;
     CScanArea area;
     CProgressBar bar;
+    // Kept after the scan, so the scanner can be asked what it was told.
+    std::unique_ptr<ScannerHandle> handle;
     PatternScanner* scanner = nullptr;
 };
 
