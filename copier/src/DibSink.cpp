@@ -1,5 +1,7 @@
 #include "DibSink.h"
 
+#include "PrintJobLinks.h"
+
 #include "platform/TarnDib.h"
 
 #include <algorithm>
@@ -11,6 +13,14 @@ inline namespace COPIVA_PIXEL_NS {
 DibSink::DibSink(Job* job, Progress* progress)
     : job_(job)
     , progress_(progress)
+{
+}
+
+DibSink::DibSink(PrintJob* job, CProgressBar* progress)
+    : ownedJob_(std::make_unique<PrintJobLink>(job))
+    , ownedProgress_(std::make_unique<ProgressBarLink>(progress))
+    , job_(ownedJob_.get())
+    , progress_(ownedProgress_.get())
 {
 }
 

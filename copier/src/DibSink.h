@@ -4,7 +4,9 @@
 
 #include <memory>
 
+class CProgressBar;
 class CTarnDib;
+class PrintJob;
 
 inline namespace COPIVA_PIXEL_NS {
 
@@ -32,6 +34,8 @@ public:
     };
 
     DibSink(Job* job, Progress* progress);
+    // Over the copy's print job and the form's progress bar (either may be null).
+    DibSink(PrintJob* job, CProgressBar* progress);
     ~DibSink() override;
 
     // False, with no image, when the print document did not start or the
@@ -47,6 +51,8 @@ public:
 private:
     bool began_ = false;
     std::unique_ptr<CTarnDib> image_;
+    std::unique_ptr<Job> ownedJob_;
+    std::unique_ptr<Progress> ownedProgress_;
     Job* job_;
     Progress* progress_;
 };

@@ -1,5 +1,6 @@
 #include "BmpStreamSink.h"
 
+#include "FailingStreams.h"
 #include "PatternScanner.h"
 #include "scanner/ScannerHandle.h"
 
@@ -93,34 +94,6 @@ TEST(BmpStreamSink, RowsStandInScanOrderAndOnlyTheAnnouncedImageIsKept)
             ASSERT_EQ(bmp.substr(54 + stride * y, stride), ExpectedRow(c.script.width, y)) << "line " << y;
     }
 }
-
-// Accepts `room` bytes, then fails every write, as a full disk does.
-class FullDisk : public std::streambuf {
-public:
-    explicit FullDisk(std::size_t room) : room_(room) { }
-    std::string written;
-    std::size_t attempted = 0;
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        ++attempted;
-        if (c == traits_type::eof() || written.size() >= room_)
-            return traits_type::eof();
-        written.push_back(static_cast<char>(c));
-        return c;
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override
-    {
-        attempted += static_cast<std::size_t>(n);
-        const std::streamsize taken = std::min<std::streamsize>(n, std::streamsize(room_ - written.size()));
-        written.append(s, static_cast<std::size_t>(taken));
-        return taken;
-    }
-
-private:
-    std::size_t room_;
-};
 
 TEST(BmpStreamSink, WriteFailuresNeverStopTheScanAndStayInTheStream)
 {

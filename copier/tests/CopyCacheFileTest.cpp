@@ -1,6 +1,7 @@
 #include "CopyCacheFile.h"
 
 #include "BmpStreamSink.h"
+#include "FailingStreams.h"
 #include "PatternScanner.h"
 #include "platform/TempFile.h"
 #include "scanner/ScannerHandle.h"
@@ -152,28 +153,6 @@ TEST(CopyCacheReader, ABadCacheHandsOutNoRows)
         EXPECT_EQ(strip->LineCount(), 0);
     }
 }
-
-// Serves `bytes`, but the device fails after `good` of them.
-class FailingDevice : public std::streambuf {
-public:
-    FailingDevice(std::string bytes, std::size_t good) : bytes_(std::move(bytes)), good_(good) { }
-
-protected:
-    int_type underflow() override
-    {
-        if (at_ >= good_)
-            throw std::ios_base::failure("device error");
-        if (at_ >= bytes_.size())
-            return traits_type::eof();
-        setg(&bytes_[at_], &bytes_[at_], &bytes_[at_] + 1);
-        return traits_type::to_int_type(bytes_[at_++]);
-    }
-
-private:
-    std::string bytes_;
-    std::size_t good_;
-    std::size_t at_ = 0;
-};
 
 TEST(CopyCacheReader, AReadErrorEndsTheCopyWithoutSpinning)
 {

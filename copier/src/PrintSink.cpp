@@ -1,0 +1,258 @@
+#include "PrintSink.h"
+
+#include "CopyCacheFile.h"
+#include "CopyErrorBox.h"
+#include "DibSink.h"
+#include "ProgressBar.h"
+
+#include "imaging/AutoCrop.h"
+#include "imaging/ColorChain.h"
+#include "imaging/CopySettings.h"
+#include "imaging/PaperList.h"
+#include "imaging/PrintJob.h"
+#include "imaging/PrinterDevice.h"
+#include "imaging/ScanArea.h"
+#include "platform/TarnDib.h"
+#include "scanner/ScannerExceptions.h"
+#include "scanner/ScannerHandle.h"
+
+#include <algorithm>
+#include <cstring>
+#include <istream>
+
+inline namespace COPIVA_PIXEL_NS {
+
+namespace {
+
+constexpr const char* kMultiplePrintError = "multiple print error";
+constexpr const char* kMultiplePrintCancelled = "multiple print cancelled";
+
+// Rows top row first into `out`, bottom row first: a bitmap of positive
+// height stores its bottom row first.
+void TurnRows(const unsigned char* top, std::size_t stride, int rows, std::vector<unsigned char>& out)
+{
+    out.resize(stride * std::size_t(rows));
+    for (int i = 0; i < rows; ++i)
+        std::memcpy(out.data() + std::size_t(rows - 1 - i) * stride, top + std::size_t(i) * stride, stride);
+}
+
+platform::BitmapInfoHeader ToDeviceHeader(const BmpInfoHeader& header)
+{
+    platform::BitmapInfoHeader device;
+    device.biSize = header.size;
+    device.biWidth = header.width;
+    device.biHeight = header.height;
+    device.biPlanes = header.planes;
+    device.biBitCount = header.bitCount;
+    device.biCompression = header.compression;
+    device.biSizeImage = header.imageSize;
+    device.biXPelsPerMeter = header.xPelsPerMeter;
+    device.biYPelsPerMeter = header.yPelsPerMeter;
+    device.biClrUsed = header.coloursUsed;
+    device.biClrImportant = header.coloursImportant;
+    return device;
+}
+
+}
+
+PrintSink::PrintSink(QWidget* parent, CScanArea* scanArea, PrinterDevice* printer, CProgressBar* progress,
+                     double scale, bool grey, bool cancelDialog)
+    : grey_(grey)
+    , scanArea_(scanArea)
+    , printer_(printer)
+    , job_(std::make_unique<PrintJob>(printer, parent, cancelDialog))
+    , chain_(BuildColorTransforms())
+    , scale_(scale)
+    , progress_(progress)
+{
+    done_ = false;
+}
+
+PrintSink::~PrintSink()
+{
+    job_->EmptyHook();
+    if (!done_)
+        AbortJob();
+    chain_.reset();
+    job_.reset();
+}
+
+std::unique_ptr<ColorTransform> PrintSink::BuildColorTransforms() const
+{
+    const CopySettings* stored = GetCopySettings();
+    CopySettings settings = stored ? *stored : CopySettings();
+    // The scan's grey flag decides, whatever the stored text mode says.
+    settings.TextMode = grey_ ? 1 : 0;
+    if (grey_ || !printer_)
+        return BuildCopyColorChain(settings, {}, {}, 0);
+    MediaType media(0);
+    printer_->GetMediaType(media);
+    const std::string model = scanArea_ ? scanArea_->GetModelName() : std::string();
+    return BuildCopyColorChain(settings, printer_->GetProfileFolder(), model, media.Get(), printer_->UseLutTransform());
+}
+
+bool PrintSink::Begin(ScanStrip* strip)
+{
+    done_ = false;
+    platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr;
+    const IntRect area = strip->GetArea();
+    if (!job_->IsStarted() || !dc || area.Width() <= 0 || area.Height() <= 0) {
+        ShowCopyErrorBox(nullptr);
+        return false;
+    }
+    imageWidth_ = area.Width();
+    imageHeight_ = area.Height();
+
+    DoubleRect image;
+    printer_->GetImageRect(image);
+    PaperIndex paper;
+    printer_->GetPaper(paper);
+    if (paper.GetName() == kPhotoPaperName) {
+        DoubleRect sheet;
+        printer_->GetPaperRect(sheet);
+        image.left += 0.08;
+        image.top += sheet.top + 0.12;
+    }
+    const int dpi = printer_->GetLogPixelsX();
+    placement_ = StripPlacement(static_cast<int>(dpi * image.left), static_cast<int>(image.top * dpi), scale_);
+    dc->SetStretchBltMode(platform::HALFTONE);
+
+    stripHeader_ = platform::BitmapInfoHeader();
+    stripHeader_.biWidth = strip->GetWidth();
+    stripHeader_.biHeight = strip->GetRowCapacity();
+    return true;
+}
+
+void PrintSink::StepProgress(int rows)
+{
+    if (!progress_ || imageHeight_ <= 0)
+        return;
+    progress_->SetStep(double(std::max(rows, 0)) / imageHeight_);
+    progress_->Step();
+}
+
+bool PrintSink::Write(ScanStrip* strip)
+{
+    // Only rows of the announced image move the bar.
+    const int first = std::clamp(strip->FirstLine(), 0, imageHeight_);
+    const int end = std::clamp(strip->FirstLine() + strip->LineCount(), 0, imageHeight_);
+    StepProgress(end - first);
+    return TransformStrip(strip) && OutputStrip(strip);
+}
+
+bool PrintSink::TransformStrip(ScanStrip* strip)
+{
+    if (chain_ && strip->LineCount() > 0)
+        chain_->Apply(reinterpret_cast<std::uint8_t*>(strip->RowPtr(0)), static_cast<int>(strip->Stride()),
+                      strip->LineCount());
+    return true;
+}
+
+bool PrintSink::OutputStrip(ScanStrip* strip)
+{
+    if (job_->PumpMessages()) {
+        AbortJob();
+        return false;
+    }
+    if (!PrintStrip(strip))
+        ShowCopyErrorBox(nullptr);
+    if (strip->FirstLine() + strip->LineCount() >= imageHeight_)
+        done_ = true;
+    return true;
+}
+
+bool PrintSink::PrintStrip(ScanStrip* strip)
+{
+    const int rows = std::max(strip->LineCount(), 0);
+    stripHeader_.biHeight = rows;
+    const std::size_t stride = strip->Stride();
+    TurnRows(reinterpret_cast<const unsigned char*>(strip->RowPtr(0)), stride, rows, turned_);
+    const int height = placement_.NextHeight(rows);
+    bool printed = true;
+    // A strip that falls within the rounding of the ones before has nothing
+    // to draw; the next one makes up for it.
+    if (rows > 0 && height > 0) {
+        platform::DeviceContext* dc = printer_->GetDC();
+        const int drawn = dc ? dc->StretchDIBits(placement_.X(), placement_.Y(), placement_.Width(strip->GetWidth()),
+                                                 height, 0, 0, strip->GetWidth(), rows, turned_.data(), stripHeader_)
+                             : platform::GDI_ERROR;
+        if (drawn == platform::GDI_ERROR) {
+            ShowCopyErrorBox(nullptr);
+            printed = false;
+        }
+    }
+    placement_.Advance(height);
+    return printed;
+}
+
+void PrintSink::PrescanForAutoCrop(ScannerHandle& handle, IntRect* crop, int dpi)
+{
+    handle.Reset();
+    handle.SetResolution(IntPair(dpi));
+    handle.SetMagnification(100.0);
+    handle.SetDraftMode(true);
+    const double width = scanArea_ ? scanArea_->GetWidth() : CScanArea::kDefaultWidth;
+    const double height = scanArea_ ? scanArea_->GetHeight() : CScanArea::kDefaultHeight;
+    handle.SetScanArea(ScanRect(0.0, 0.0, width, height));
+
+    std::unique_ptr<CTarnDib> image;
+    {
+        DibSink sink(job_.get(), progress_);
+        handle.Scan(sink);
+        image = sink.DetachDib();
+    }
+    if (!image)
+        throw ScannerException("prescan made no image");
+    AutoCrop(*image, *crop);
+}
+
+void PrintSink::AbortJob()
+{
+    if (!job_->IsAborted())
+        job_->Abort();
+}
+
+[[noreturn]] void PrintSink::FailCopy(const char* text)
+{
+    AbortJob();
+    throw ScannerException(text);
+}
+
+void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* printer)
+{
+    done_ = false;
+    CopyCacheReader reader(in, imageWidth_, imageHeight_);
+    platform::DeviceContext* dc = printer ? printer->GetDC() : nullptr;
+    if (!reader.IsGood() || !dc)
+        FailCopy(kMultiplePrintError);
+
+    const std::unique_ptr<ScanStrip> strip = reader.MakeStrip(kCacheStripRows);
+    StripPlacement placement(x, y, scale_);
+    const int width = reader.GetHeader().width;
+    std::vector<unsigned char> turned;
+    while (!reader.AtEnd()) {
+        if (job_->PumpMessages()) {
+            AbortJob();
+            throw ScannerCancelException(kMultiplePrintCancelled);
+        }
+        const int rows = reader.ReadStrip(*strip);
+        if (rows == 0)
+            break;
+        StepProgress(rows);
+        TurnRows(reinterpret_cast<const unsigned char*>(strip->RowPtr(0)), strip->Stride(), rows, turned);
+        const int height = placement.NextHeight(rows);
+        // The header describes the rows in the buffer, not the whole image.
+        const platform::BitmapInfoHeader header = ToDeviceHeader(reader.StripHeader(rows));
+        if (height > 0
+            && dc->StretchDIBits(placement.X(), placement.Y(), placement.Width(width), height, 0, 0, width, rows,
+                                 turned.data(), header)
+                   == platform::GDI_ERROR)
+            FailCopy(kMultiplePrintError);
+        placement.Advance(height);
+    }
+    if (!reader.IsGood() || !reader.AtEnd())
+        FailCopy(kMultiplePrintError);
+    done_ = true;
+}
+
+}
