@@ -45,21 +45,21 @@ std::array<std::uint8_t, BmpFileHeader::kSize> Serialise(const BmpFileHeader& he
     return bytes;
 }
 
-std::array<std::uint8_t, BmpInfoHeader::kSize> Serialise(const BmpInfoHeader& header)
+std::array<std::uint8_t, kBmpInfoHeaderSize> Serialise(const BmpInfoHeader& header)
 {
-    std::array<std::uint8_t, BmpInfoHeader::kSize> bytes {};
+    std::array<std::uint8_t, kBmpInfoHeaderSize> bytes {};
     LittleEndianWriter(bytes)
-        .Put(header.size, 4)
-        .Put(static_cast<std::uint32_t>(header.width), 4)
-        .Put(static_cast<std::uint32_t>(header.height), 4)
-        .Put(header.planes, 2)
-        .Put(header.bitCount, 2)
-        .Put(header.compression, 4)
-        .Put(header.imageSize, 4)
-        .Put(static_cast<std::uint32_t>(header.xPelsPerMeter), 4)
-        .Put(static_cast<std::uint32_t>(header.yPelsPerMeter), 4)
-        .Put(header.coloursUsed, 4)
-        .Put(header.coloursImportant, 4);
+        .Put(header.biSize, 4)
+        .Put(static_cast<std::uint32_t>(header.biWidth), 4)
+        .Put(static_cast<std::uint32_t>(header.biHeight), 4)
+        .Put(header.biPlanes, 2)
+        .Put(header.biBitCount, 2)
+        .Put(header.biCompression, 4)
+        .Put(header.biSizeImage, 4)
+        .Put(static_cast<std::uint32_t>(header.biXPelsPerMeter), 4)
+        .Put(static_cast<std::uint32_t>(header.biYPelsPerMeter), 4)
+        .Put(header.biClrUsed, 4)
+        .Put(header.biClrImportant, 4);
     return bytes;
 }
 
@@ -75,21 +75,21 @@ BmpFileHeader ParseFileHeader(const std::array<std::uint8_t, BmpFileHeader::kSiz
     return header;
 }
 
-BmpInfoHeader ParseInfoHeader(const std::array<std::uint8_t, BmpInfoHeader::kSize>& bytes)
+BmpInfoHeader ParseInfoHeader(const std::array<std::uint8_t, kBmpInfoHeaderSize>& bytes)
 {
     LittleEndianReader in(bytes);
     BmpInfoHeader header;
-    header.size = in.Get(4);
-    header.width = static_cast<std::int32_t>(in.Get(4));
-    header.height = static_cast<std::int32_t>(in.Get(4));
-    header.planes = static_cast<std::uint16_t>(in.Get(2));
-    header.bitCount = static_cast<std::uint16_t>(in.Get(2));
-    header.compression = in.Get(4);
-    header.imageSize = in.Get(4);
-    header.xPelsPerMeter = static_cast<std::int32_t>(in.Get(4));
-    header.yPelsPerMeter = static_cast<std::int32_t>(in.Get(4));
-    header.coloursUsed = in.Get(4);
-    header.coloursImportant = in.Get(4);
+    header.biSize = in.Get(4);
+    header.biWidth = static_cast<std::int32_t>(in.Get(4));
+    header.biHeight = static_cast<std::int32_t>(in.Get(4));
+    header.biPlanes = static_cast<std::uint16_t>(in.Get(2));
+    header.biBitCount = static_cast<std::uint16_t>(in.Get(2));
+    header.biCompression = in.Get(4);
+    header.biSizeImage = in.Get(4);
+    header.biXPelsPerMeter = static_cast<std::int32_t>(in.Get(4));
+    header.biYPelsPerMeter = static_cast<std::int32_t>(in.Get(4));
+    header.biClrUsed = in.Get(4);
+    header.biClrImportant = in.Get(4);
     return header;
 }
 

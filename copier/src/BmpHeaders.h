@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DeviceContext.h"
+
 #include <array>
 #include <cstdint>
 #include <iosfwd>
@@ -16,28 +18,20 @@ struct BmpFileHeader {
     std::uint32_t pixelOffset = 54;
 };
 
-struct BmpInfoHeader {
-    static constexpr int kSize = 40;
-    std::uint32_t size = kSize;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::uint16_t planes = 1;
-    std::uint16_t bitCount = 24;
-    std::uint32_t compression = 0;
-    std::uint32_t imageSize = 0;
-    std::int32_t xPelsPerMeter = 0;
-    std::int32_t yPelsPerMeter = 0;
-    std::uint32_t coloursUsed = 0;
-    std::uint32_t coloursImportant = 0;
+// The info header is the one the device context takes for StretchDIBits.
+using BmpInfoHeader = platform::BitmapInfoHeader;
+inline constexpr int kBmpInfoHeaderSize = 40;
 
-    // Bytes per row: width x 3 rounded up to a multiple of 4.
-    std::int64_t Stride() const { return (std::int64_t(width) * 3 + 3) & ~std::int64_t(3); }
-};
+// Bytes per row: width x 3 rounded up to a multiple of 4.
+inline std::int64_t BmpStride(const BmpInfoHeader& header)
+{
+    return (std::int64_t(header.biWidth) * 3 + 3) & ~std::int64_t(3);
+}
 
 std::array<std::uint8_t, BmpFileHeader::kSize> Serialise(const BmpFileHeader& header);
-std::array<std::uint8_t, BmpInfoHeader::kSize> Serialise(const BmpInfoHeader& header);
+std::array<std::uint8_t, kBmpInfoHeaderSize> Serialise(const BmpInfoHeader& header);
 BmpFileHeader ParseFileHeader(const std::array<std::uint8_t, BmpFileHeader::kSize>& bytes);
-BmpInfoHeader ParseInfoHeader(const std::array<std::uint8_t, BmpInfoHeader::kSize>& bytes);
+BmpInfoHeader ParseInfoHeader(const std::array<std::uint8_t, kBmpInfoHeaderSize>& bytes);
 
 // Dots per inch to the headers' pixels per metre (unsigned integer division).
 std::int32_t PelsPerMetre(int dotsPerInch);

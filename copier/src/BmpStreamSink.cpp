@@ -29,12 +29,12 @@ void BmpStreamSink::WriteHeader(int width, int height, int horizontalDpi, int ve
     rowsWritten_ = 0;
 
     BmpInfoHeader info;
-    info.width = width;
-    info.height = height;
-    info.xPelsPerMeter = PelsPerMetre(horizontalDpi);
-    info.yPelsPerMeter = PelsPerMetre(verticalDpi);
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biXPelsPerMeter = PelsPerMetre(horizontalDpi);
+    info.biYPelsPerMeter = PelsPerMetre(verticalDpi);
     BmpFileHeader file;
-    file.fileSize = static_cast<std::uint32_t>(info.Stride() * height + BmpFileHeader::kSize + BmpInfoHeader::kSize);
+    file.fileSize = static_cast<std::uint32_t>(BmpStride(info) * height + BmpFileHeader::kSize + kBmpInfoHeaderSize);
 
     const auto fileBytes = Serialise(file);
     out_->write(reinterpret_cast<const char*>(fileBytes.data()), fileBytes.size());

@@ -58,7 +58,7 @@ CopyCacheReader::CopyCacheReader(std::istream& in, int width, int height)
     if (in_.fail())
         in_.clear();
     std::array<std::uint8_t, BmpFileHeader::kSize> fileBytes {};
-    std::array<std::uint8_t, BmpInfoHeader::kSize> infoBytes {};
+    std::array<std::uint8_t, kBmpInfoHeaderSize> infoBytes {};
     in_.read(reinterpret_cast<char*>(fileBytes.data()), fileBytes.size());
     in_.read(reinterpret_cast<char*>(infoBytes.data()), infoBytes.size());
     if (!in_) {
@@ -67,11 +67,11 @@ CopyCacheReader::CopyCacheReader(std::istream& in, int width, int height)
     }
     const BmpFileHeader file = ParseFileHeader(fileBytes);
     header_ = ParseInfoHeader(infoBytes);
-    constexpr std::int64_t kHeaders = BmpFileHeader::kSize + BmpInfoHeader::kSize;
-    const std::int64_t pixelBytes = header_.Stride() * header_.height;
-    const bool matches = file.type == 0x4D42 && file.pixelOffset == kHeaders && header_.size == BmpInfoHeader::kSize
-                         && header_.planes == 1 && header_.bitCount == 24 && header_.compression == 0
-                         && width > 0 && height > 0 && header_.width == width && header_.height == height
+    constexpr std::int64_t kHeaders = BmpFileHeader::kSize + kBmpInfoHeaderSize;
+    const std::int64_t pixelBytes = BmpStride(header_) * header_.biHeight;
+    const bool matches = file.type == 0x4D42 && file.pixelOffset == kHeaders && header_.biSize == kBmpInfoHeaderSize
+                         && header_.biPlanes == 1 && header_.biBitCount == 24 && header_.biCompression == 0
+                         && width > 0 && height > 0 && header_.biWidth == width && header_.biHeight == height
                          && file.fileSize == pixelBytes + kHeaders;
     if (!matches) {
         status_ = Status::BadHeader;
@@ -93,7 +93,7 @@ CopyCacheReader::CopyCacheReader(std::istream& in, int width, int height)
 
 std::unique_ptr<ScanStrip> CopyCacheReader::MakeStrip(int rows) const
 {
-    return std::make_unique<ScanStrip>(rows, std::max(header_.width, 0), IntPair(0, 0));
+    return std::make_unique<ScanStrip>(rows, std::max(header_.biWidth, 0), IntPair(0, 0));
 }
 
 int CopyCacheReader::ReadStrip(ScanStrip& strip)
@@ -102,11 +102,11 @@ int CopyCacheReader::ReadStrip(ScanStrip& strip)
     strip.SetEndLine(0);
     if (status_ != Status::Good || AtEnd())
         return 0;
-    if (strip.GetWidth() != header_.width) {
+    if (strip.GetWidth() != header_.biWidth) {
         status_ = Status::BadHeader;
         return 0;
     }
-    const int wanted = std::min(strip.GetRowCapacity(), header_.height - rowsRead_);
+    const int wanted = std::min(strip.GetRowCapacity(), header_.biHeight - rowsRead_);
     ReadCacheStrip(in_, strip, wanted);
     const int rows = strip.LineCount();
     rowsRead_ += rows;
@@ -120,13 +120,13 @@ int CopyCacheReader::ReadStrip(ScanStrip& strip)
 
 double CopyCacheReader::Progress() const
 {
-    return header_.height > 0 ? double(rowsRead_) / header_.height : 0.0;
+    return header_.biHeight > 0 ? double(rowsRead_) / header_.biHeight : 0.0;
 }
 
 BmpInfoHeader CopyCacheReader::StripHeader(int rows) const
 {
     BmpInfoHeader strip = header_;
-    strip.height = rows;
+    strip.biHeight = rows;
     return strip;
 }
 

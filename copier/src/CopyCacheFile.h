@@ -70,7 +70,7 @@ public:
     // (then the status says which).
     int ReadStrip(ScanStrip& strip);
 
-    bool AtEnd() const { return rowsRead_ >= header_.height; }
+    bool AtEnd() const { return rowsRead_ >= header_.biHeight; }
     int RowsRead() const { return rowsRead_; }
     // Rows read over the image's height.
     double Progress() const;

@@ -36,22 +36,6 @@ void TurnRows(const unsigned char* top, std::size_t stride, int rows, std::vecto
         std::memcpy(out.data() + std::size_t(rows - 1 - i) * stride, top + std::size_t(i) * stride, stride);
 }
 
-platform::BitmapInfoHeader ToDeviceHeader(const BmpInfoHeader& header)
-{
-    platform::BitmapInfoHeader device;
-    device.biSize = header.size;
-    device.biWidth = header.width;
-    device.biHeight = header.height;
-    device.biPlanes = header.planes;
-    device.biBitCount = header.bitCount;
-    device.biCompression = header.compression;
-    device.biSizeImage = header.imageSize;
-    device.biXPelsPerMeter = header.xPelsPerMeter;
-    device.biYPelsPerMeter = header.yPelsPerMeter;
-    device.biClrUsed = header.coloursUsed;
-    device.biClrImportant = header.coloursImportant;
-    return device;
-}
 
 }
 
@@ -228,7 +212,7 @@ void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* pr
 
     const std::unique_ptr<ScanStrip> strip = reader.MakeStrip(kCacheStripRows);
     StripPlacement placement(x, y, scale_);
-    const int width = reader.GetHeader().width;
+    const int width = reader.GetHeader().biWidth;
     std::vector<unsigned char> turned;
     while (!reader.AtEnd()) {
         if (job_->PumpMessages()) {
@@ -242,7 +226,7 @@ void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* pr
         TurnRows(reinterpret_cast<const unsigned char*>(strip->RowPtr(0)), strip->Stride(), rows, turned);
         const int height = placement.NextHeight(rows);
         // The header describes the rows in the buffer, not the whole image.
-        const platform::BitmapInfoHeader header = ToDeviceHeader(reader.StripHeader(rows));
+        const platform::BitmapInfoHeader header = reader.StripHeader(rows);
         if (height > 0
             && dc->StretchDIBits(placement.X(), placement.Y(), placement.Width(width), height, 0, 0, width, rows,
                                  turned.data(), header)

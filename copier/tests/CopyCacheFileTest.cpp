@@ -71,8 +71,8 @@ TEST(CopyCacheFile, HoldsTheScanForFurtherCopiesInStripsOfTen)
             while (int rows = reader.ReadStrip(*strip)) {
                 counts.push_back(rows);
                 progress.push_back(reader.Progress());
-                EXPECT_EQ(reader.StripHeader(rows).height, rows);
-                EXPECT_EQ(reader.StripHeader(rows).width, 101);
+                EXPECT_EQ(reader.StripHeader(rows).biHeight, rows);
+                EXPECT_EQ(reader.StripHeader(rows).biWidth, 101);
                 for (int r = 0; r < rows; ++r, ++line)
                     ASSERT_TRUE(RowIsPattern(*strip, r, line)) << "line " << line;
             }
@@ -80,7 +80,7 @@ TEST(CopyCacheFile, HoldsTheScanForFurtherCopiesInStripsOfTen)
             EXPECT_EQ(progress, (std::vector<double> { 0.4, 0.8, 1.0 }));
             EXPECT_TRUE(reader.AtEnd());
             EXPECT_TRUE(reader.IsGood());
-            EXPECT_EQ(reader.GetHeader().height, 25);
+            EXPECT_EQ(reader.GetHeader().biHeight, 25);
         }
     }
     EXPECT_FALSE(std::filesystem::exists(*name));

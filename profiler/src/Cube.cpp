@@ -14,15 +14,6 @@ constexpr int kTetrahedronCodes[6][2] = {
     {0b110, 0b010}, {0b100, 0b110}, {0b101, 0b100}, {0b001, 0b101}, {0b011, 0b001}, {0b010, 0b011},
 };
 
-unsigned char ClampRound(float value)
-{
-    if (value < 0.0f)
-        return 0;
-    if (value > 255.0f)
-        return 255;
-    return static_cast<unsigned char>(static_cast<int>(value + 0.5f));
-}
-
 }
 
 int Cube::Create(short channels, short dim)

@@ -5,6 +5,16 @@
 #include <memory>
 #include <string>
 
+// A computed channel value rounded to the nearest byte, clamped to 0..255.
+inline unsigned char ClampRound(float value)
+{
+    if (value < 0.0f)
+        return 0;
+    if (value > 255.0f)
+        return 255;
+    return static_cast<unsigned char>(static_cast<int>(value + 0.5f));
+}
+
 // The profile builder's colour table: Dim x Dim x Dim nodes (Dim = 2^n + 1),
 // one byte per channel, with fixed-point tetrahedral interpolation. Channel 0
 // is red, 1 green, 2 blue; node (c0, c1, c2) is c0 x Dim^2 + c1 x Dim + c2.

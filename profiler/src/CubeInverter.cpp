@@ -7,19 +7,6 @@
 #include <iostream>
 #include <span>
 
-namespace {
-
-unsigned char ClampRound(float value)
-{
-    if (value < 0.0f)
-        return 0;
-    if (value > 255.0f)
-        return 255;
-    return static_cast<unsigned char>(static_cast<int>(value + 0.5f));
-}
-
-}
-
 void CubeInverter::Clear()
 {
     cube_.reset();
