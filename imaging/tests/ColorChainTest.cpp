@@ -23,7 +23,7 @@ Rgb Apply(ColorTransform& t, Rgb in)
 // A profile whose grid is the identity grid, so that colour moves come from
 // the adjustments alone.
 struct IdentityProfile {
-    std::string folder = "EPSON";
+    std::string folder = "INKJET";
     std::string model = "KS-300";
     int media = 1;
     int calls = 0;

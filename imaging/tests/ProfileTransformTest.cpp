@@ -40,7 +40,7 @@ Record RandomRecord(std::uint32_t seed)
 // Answers `record` for one (folder, model, mode) and nothing else; counts calls.
 struct FakeReader {
     Record record{};
-    std::string folder = "EPS";
+    std::string folder = "INK";
     std::string model = "KS-300";
     int mode = 2;
     int calls = 0;
@@ -161,7 +161,7 @@ TEST(ProfileTransform, MissingRecordFailsAndLeavesPixelsAlone)
 TEST(ProfileTransform, DefaultReaderIsTheDataTreeAndCanBeReplaced)
 {
     // No data tree holds this printer: the default reader finds nothing.
-    ProfileTransform none("EPS", "KS-300", 0, ChainAdjustments{});
+    ProfileTransform none("INK", "KS-300", 0, ChainAdjustments{});
     EXPECT_EQ(none.GetStatus(), -1);
 
     FakeReader fake;
