@@ -1,6 +1,7 @@
 #include "InverseBuilder.h"
 #include "PatchChart.h"
 #include "Profile.h"
+#include "TintedPrinterCube.h"
 
 #include "testsupport/TempFolder.h"
 
@@ -221,24 +222,6 @@ TEST(InverseBuilderTest, FailedConstructionClearsTheProfileAndNeverRuns)
 
 namespace {
 
-// A printer with a tinted paper, a floor and cross-talk between its inks:
-// much of the grid lies outside its gamut and takes the boundary walk.
-void FillTintedPrinter(Cube& cube)
-{
-    ASSERT_EQ(1, cube.Create(3, 9));
-    const double paper[3] = {246, 241, 232}, black[3] = {34, 30, 40};
-    for (int node = 0; node < cube.Size(); ++node) {
-        const std::array<int, 3> in = cube.CoordinatesOf(node);
-        double lin[3];
-        for (int c = 0; c < 3; ++c)
-            lin[c] = std::pow(in[c] / 255.0, 1.7);
-        for (int c = 0; c < 3; ++c) {
-            const double mixed = 0.82 * lin[c] + 0.12 * lin[(c + 1) % 3] + 0.06 * lin[(c + 2) % 3];
-            cube.Set(c, node, static_cast<unsigned char>(std::lround(black[c] + (paper[c] - black[c]) * mixed)));
-        }
-    }
-}
-
 std::uint64_t Digest(const Profile::Record& record)
 {
     std::uint64_t hash = 1469598103934665603ull;
@@ -252,7 +235,7 @@ TEST(InverseBuilderTest, InversionOfAReferencePrinterIsStable)
     // The digest of the profile that the plain exhaustive search builds:
     // every faster search must build exactly the same bytes.
     Cube measured;
-    FillTintedPrinter(measured);
+    ASSERT_TRUE(FillTintedPrinter(measured));
     Profile profile;
     ASSERT_EQ(1, profile.SetFromCube(&measured));
     profile.SetBrightness(0.15f);

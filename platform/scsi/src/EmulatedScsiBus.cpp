@@ -142,10 +142,7 @@ public:
             }
         }
         adapters_ = declaredAdapters_ >= 0 ? declaredAdapters_ : highestAdapter + 1;
-        std::stable_sort(devices_.begin(), devices_.end(), [](const EmulatedDevice& a, const EmulatedDevice& b) {
-            return std::tie(a.address.adapter, a.address.target, a.address.lun)
-                < std::tie(b.address.adapter, b.address.target, b.address.lun);
-        });
+        std::stable_sort(devices_.begin(), devices_.end(), [](const EmulatedDevice& a, const EmulatedDevice& b) { return a.address < b.address; });
     }
 
     int AdapterCount() const override { return adapters_; }

@@ -53,10 +53,7 @@ public:
             adapters_ = std::max(adapters_, id.host_no + 1);
             devices_.push_back(std::move(device));
         }
-        std::sort(devices_.begin(), devices_.end(), [](const GenericDevice& a, const GenericDevice& b) {
-            return std::tie(a.address.adapter, a.address.target, a.address.lun)
-                < std::tie(b.address.adapter, b.address.target, b.address.lun);
-        });
+        std::sort(devices_.begin(), devices_.end(), [](const GenericDevice& a, const GenericDevice& b) { return a.address < b.address; });
     }
 
     int AdapterCount() const override { return adapters_; }

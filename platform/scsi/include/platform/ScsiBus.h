@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +23,8 @@ struct ScsiDeviceAddress {
     int adapter = 0;
     int target = 0;
     int lun = 0;
+    // Ordered by adapter, then target, then LUN: the order devices are listed in.
+    friend auto operator<=>(const ScsiDeviceAddress&, const ScsiDeviceAddress&) = default;
     friend bool operator==(const ScsiDeviceAddress&, const ScsiDeviceAddress&) = default;
 };
 
