@@ -4,7 +4,7 @@
 // device context that keeps every strip it is given, decoded as the real
 // page decodes it, and refuses the strips a test names.
 
-#include "../../imaging/tests/FakeSpooler.h"
+#include "FakeSpooler.h"
 
 #include "CopyErrorBox.h"
 #include "imaging/CopySettings.h"

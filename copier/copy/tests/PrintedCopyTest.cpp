@@ -6,8 +6,8 @@
 #include "PrintSink.h"
 #include "TeeSink.h"
 
-#include "../../imaging/tests/PageRaster.h"
-#include "../../scanner/tests/SaneTestConfiguration.h"
+#include "PageRaster.h"
+#include "SaneTestConfiguration.h"
 
 #include "CopyCacheFile.h"
 #include "CopyErrorBox.h"
