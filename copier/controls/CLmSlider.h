@@ -74,7 +74,3 @@ class CLmSlider : public QWidget {
   std::array<int, 6> gradient_{};
   std::array<int, 4> proportions_ = {5, 2, 3, 1};
 };
-
-QColor FromColorRef(unsigned colour);
-// The parent's own pixels (without its children) under a child widget.
-QImage CaptureParentBackground(const QWidget& child);

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "CLmSlider.h"
+#include "ControlBackground.h"
 #include "SkinImage.h"
 
 CRadioBitmap::CRadioBitmap(QWidget* parent) : QAbstractButton(parent) { setFocusPolicy(Qt::StrongFocus); }

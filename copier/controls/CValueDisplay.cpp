@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <cstdlib>
 
-#include "CLmSlider.h"
+#include "ControlBackground.h"
 #include "StippleRect.h"
 
 QString FormatSignedValue(int value, int width) {
