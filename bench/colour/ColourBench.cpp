@@ -66,8 +66,7 @@ Page RandomPage()
 {
     Page page;
     std::mt19937 random(2);
-    for (auto& byte : page.bits)
-        byte = static_cast<std::uint8_t>(random());
+    for (auto& byte : page.bits) byte = static_cast<std::uint8_t>(random());
     return page;
 }
 
@@ -83,17 +82,19 @@ const Page& PageOf(int kind)
 ProfileTransform& Chain()
 {
     static std::unique_ptr<ProfileTransform> chain = [] {
-        const ProfileRecordReader reader = [](std::string_view, std::string_view, int,
-                                              std::span<std::uint8_t, kProfileRecordSize> record) {
-            for (int i = 0; i < 256; ++i)
-                record[i] = static_cast<std::uint8_t>(255.0 * std::pow(i / 255.0, 0.8) + 0.5);
-            std::mt19937 random(3);
-            const auto identity = IdentityGridNodes();
-            for (std::size_t n = 0; n < identity.size(); ++n)
-                record[256 + n] = static_cast<std::uint8_t>(std::clamp<int>(identity[n] + static_cast<int>(random() % 21) - 10, 0, 255));
-            return true;
-        };
-        return std::make_unique<ProfileTransform>("bench", "model", 0, ChainAdjustments{10, 5, 20, -8, 4, 6, 3}, reader);
+        const ProfileRecordReader reader
+            = [](std::string_view, std::string_view, int, std::span<std::uint8_t, kProfileRecordSize> record) {
+                  for (int i = 0; i < 256; ++i)
+                      record[i] = static_cast<std::uint8_t>(255.0 * std::pow(i / 255.0, 0.8) + 0.5);
+                  std::mt19937 random(3);
+                  const auto identity = IdentityGridNodes();
+                  for (std::size_t n = 0; n < identity.size(); ++n)
+                      record[256 + n] = static_cast<std::uint8_t>(
+                          std::clamp<int>(identity[n] + static_cast<int>(random() % 21) - 10, 0, 255));
+                  return true;
+              };
+        return std::make_unique<ProfileTransform>("bench", "model", 0, ChainAdjustments { 10, 5, 20, -8, 4, 6, 3 },
+                                                  reader);
     }();
     return *chain;
 }
@@ -104,10 +105,9 @@ struct LittleCms {
     {
         const CurveLutTransform& lut = *Chain().LookUp();
         cmsUInt16Number curve16[256];
-        for (int i = 0; i < 256; ++i)
-            curve16[i] = static_cast<cmsUInt16Number>(lut.Curve()[i] * 257);
+        for (int i = 0; i < 256; ++i) curve16[i] = static_cast<cmsUInt16Number>(lut.Curve()[i] * 257);
         cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, 256, curve16);
-        cmsToneCurve* curves[3] = {curve, curve, curve};
+        cmsToneCurve* curves[3] = { curve, curve, curve };
         std::vector<cmsUInt16Number> table(729 * 3);
         const auto nodes = lut.Nodes();
         for (std::size_t k = 0; k < table.size(); ++k)
@@ -192,8 +192,7 @@ public:
         // may be shared.
         for (const Run& run : runs) {
             const auto it = run.counters.find("MP/s");
-            if (it == run.counters.end())
-                continue;
+            if (it == run.counters.end()) continue;
             if (run.run_type == Run::RT_Iteration && !medianSeen_.count(run.run_name.str()))
                 rates_[run.run_name.str()] = it->second.value;
             else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
@@ -205,15 +204,14 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        for (const char* kind : {"document", "random"}) {
+        for (const char* kind : { "document", "random" }) {
             const std::string cms = std::string("LittleCms/") + kind;
-            if (!rates_.count(cms))
-                continue;
-            for (const char* ours : {"ProfileTransform::Apply/", "PlainKernel/", "TableKernel/", "VectorKernel/"}) {
+            if (!rates_.count(cms)) continue;
+            for (const char* ours : { "ProfileTransform::Apply/", "PlainKernel/", "TableKernel/", "VectorKernel/" }) {
                 const std::string name = ours + std::string(kind);
                 if (rates_.count(name))
-                    std::printf("%-32s %8.1f MP/s   Little CMS %8.1f MP/s   ratio %.2f\n", name.c_str(),
-                                rates_[name], rates_[cms], rates_[name] / rates_[cms]);
+                    std::printf("%-32s %8.1f MP/s   Little CMS %8.1f MP/s   ratio %.2f\n", name.c_str(), rates_[name],
+                                rates_[cms], rates_[name] / rates_[cms]);
             }
         }
     }
@@ -226,13 +224,12 @@ private:
 // The chosen kernel must give the plain kernel's bytes on both pages.
 bool ChainIsBitExact()
 {
-    for (int kind : {0, 1}) {
+    for (int kind : { 0, 1 }) {
         std::vector<std::uint8_t> plain = PageOf(kind).bits;
         std::vector<std::uint8_t> fast = plain;
         Chain().LookUp()->ApplyWith(LutKernel::Plain, plain.data(), kStride, kHeight);
         Chain().Apply(fast.data(), kStride, kHeight);
-        if (plain != fast)
-            return false;
+        if (plain != fast) return false;
     }
     return true;
 }
@@ -245,7 +242,8 @@ int LargestDifferenceFromLittleCms()
     std::vector<std::uint8_t> ours = PageOf(1).bits;
     std::vector<std::uint8_t> theirs(ours.size());
     Chain().Apply(ours.data(), kStride, kHeight);
-    cmsDoTransformLineStride(cms.transform, PageOf(1).bits.data(), theirs.data(), kWidth, kHeight, kStride, kStride, 0, 0);
+    cmsDoTransformLineStride(cms.transform, PageOf(1).bits.data(), theirs.data(), kWidth, kHeight, kStride, kStride, 0,
+                             0);
     int largest = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int b = 0; b < kWidth * 3; ++b) {
@@ -259,14 +257,19 @@ int LargestDifferenceFromLittleCms()
 
 int main(int argc, char** argv)
 {
-    const char* kinds[] = {"document", "random"};
-    for (int kind : {0, 1}) {
+    const char* kinds[] = { "document", "random" };
+    for (int kind : { 0, 1 }) {
         const std::string suffix = kinds[kind];
-        benchmark::RegisterBenchmark(("ProfileTransform::Apply/" + suffix).c_str(), ApplyChain, kind)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("PlainKernel/" + suffix).c_str(), OurChain, kind, LutKernel::Plain)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("TableKernel/" + suffix).c_str(), OurChain, kind, LutKernel::Table)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("VectorKernel/" + suffix).c_str(), OurChain, kind, LutKernel::Vector)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("LittleCms/" + suffix).c_str(), LittleCmsChain, kind)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("ProfileTransform::Apply/" + suffix).c_str(), ApplyChain, kind)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("PlainKernel/" + suffix).c_str(), OurChain, kind, LutKernel::Plain)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("TableKernel/" + suffix).c_str(), OurChain, kind, LutKernel::Table)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("VectorKernel/" + suffix).c_str(), OurChain, kind, LutKernel::Vector)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("LittleCms/" + suffix).c_str(), LittleCmsChain, kind)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     const bool exact = ChainIsBitExact();

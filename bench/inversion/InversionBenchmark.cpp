@@ -22,8 +22,7 @@ void BuildOneProfile(benchmark::State& state)
         profile.SetSaturation(1.0f);
         profile.SetGreyBlend(0.25f);
         CInverseBuilder builder(&profile, 9);
-        while (builder.IsRunning())
-            builder.Step();
+        while (builder.IsRunning()) builder.Step();
         benchmark::DoNotOptimize(profile.GetRecord());
     }
 }

@@ -13,12 +13,12 @@ namespace art {
 enum class ArtKind { Bitmap8, Mask1, Cursor, Icon };
 
 struct ArtEntry {
-  int id;
-  ArtKind kind;
-  QSize size;
-  QString title;
-  std::function<QImage()> draw;
-  QPoint hotSpot{};  // cursors only
+    int id;
+    ArtKind kind;
+    QSize size;
+    QString title;
+    std::function<QImage()> draw;
+    QPoint hotSpot {}; // cursors only
 };
 
 const std::vector<ArtEntry>& Catalog();
@@ -44,7 +44,7 @@ QImage DrawStart(bool down);
 QImage DrawStartMask();
 QImage DrawReset(bool down);
 QImage DrawResetMask();
-QImage DrawCountArrow(bool up, int look);  // look 0 up, 1 down, 2 focus
+QImage DrawCountArrow(bool up, int look); // look 0 up, 1 down, 2 focus
 QImage DrawRowArrow(bool plus, int look);
 QImage DrawScannerToggle(bool pageView);
 QImage DrawScannerToggleMask();
@@ -61,4 +61,4 @@ QImage DrawProgramIcon2();
 QImage DrawSamplePage();
 QImage DrawContactSheet();
 
-}  // namespace art
+} // namespace art

@@ -6,191 +6,208 @@
 namespace {
 const QColor kLight(192, 192, 192), kDark(92, 92, 92), kBlack(0, 0, 0), kBand(150, 150, 150);
 // Lines leave out their last pixel, as the platform's did.
-void Line(QPainter& p, int x0, int y0, int x1, int y1) {
-  if (x0 == x1 && y0 == y1) return;
-  const int dx = (x1 > x0) - (x1 < x0), dy = (y1 > y0) - (y1 < y0);
-  p.drawLine(x0, y0, x1 - dx, y1 - dy);
+void Line(QPainter& p, int x0, int y0, int x1, int y1)
+{
+    if (x0 == x1 && y0 == y1) return;
+    const int dx = (x1 > x0) - (x1 < x0), dy = (y1 > y0) - (y1 < y0);
+    p.drawLine(x0, y0, x1 - dx, y1 - dy);
 }
-}  // namespace
+} // namespace
 
-CRuler::CRuler(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  font_ = QFont(face_);
-  font_.setPixelSize(fontSize_);
-  thickness_ = (logicalDpiY() * fontSize_ / 72) * 5 / 4;
-}
-
-void CRuler::Create(const QRect& rect, QWidget* parent, int fontSize, const QString& face) {
-  if (fontSize >= 4) {
-    fontSize_ = fontSize;
+CRuler::CRuler(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    font_ = QFont(face_);
+    font_.setPixelSize(fontSize_);
     thickness_ = (logicalDpiY() * fontSize_ / 72) * 5 / 4;
-  }
-  if (!face.isEmpty()) face_ = face;
-  font_ = QFont(face_);
-  font_.setPixelSize(fontSize_);
-  font_.setWeight(QFont::Normal);
-  setParent(parent);
-  const QSize direction = GetDirection();
-  if (direction.height() != 0)
-    setGeometry(rect.left(), rect.top(), thickness_ + 10, rect.height());
-  else
-    setGeometry(rect.left(), rect.top(), rect.width(), thickness_ + 10);
-  show();
 }
 
-RulerScale CRuler::Scale() const {
-  RulerScale scale;
-  scale.unit = unit_;
-  scale.logicalExtent = GetLogicalExtent();
-  scale.deviceExtent = GetDeviceExtent();
-  scale.origin = origin_;
-  return scale;
+void CRuler::Create(const QRect& rect, QWidget* parent, int fontSize, const QString& face)
+{
+    if (fontSize >= 4) {
+        fontSize_ = fontSize;
+        thickness_ = (logicalDpiY() * fontSize_ / 72) * 5 / 4;
+    }
+    if (!face.isEmpty()) face_ = face;
+    font_ = QFont(face_);
+    font_.setPixelSize(fontSize_);
+    font_.setWeight(QFont::Normal);
+    setParent(parent);
+    const QSize direction = GetDirection();
+    if (direction.height() != 0)
+        setGeometry(rect.left(), rect.top(), thickness_ + 10, rect.height());
+    else
+        setGeometry(rect.left(), rect.top(), rect.width(), thickness_ + 10);
+    show();
+}
+
+RulerScale CRuler::Scale() const
+{
+    RulerScale scale;
+    scale.unit = unit_;
+    scale.logicalExtent = GetLogicalExtent();
+    scale.deviceExtent = GetDeviceExtent();
+    scale.origin = origin_;
+    return scale;
 }
 
 void CRuler::Changed() { update(); }
 
-void CRuler::SetUnits(int unit) {
-  if (unit == unit_) return;
-  unit_ = std::clamp(unit, 0, 3);
-  Changed();
+void CRuler::SetUnits(int unit)
+{
+    if (unit == unit_) return;
+    unit_ = std::clamp(unit, 0, 3);
+    Changed();
 }
 
-void CRuler::SetScale(QSize logical, QSize device) {
-  SetTracker(false, -1);
-  if (logical == logical_ && device == device_) return;
-  logical_ = logical;
-  device_ = device;
-  Changed();
+void CRuler::SetScale(QSize logical, QSize device)
+{
+    SetTracker(false, -1);
+    if (logical == logical_ && device == device_) return;
+    logical_ = logical;
+    device_ = device;
+    Changed();
 }
 
-void CRuler::SetOrigin(int origin) {
-  SetTracker(false, -1);
-  if (origin == origin_) return;
-  origin_ = origin;
-  Changed();
+void CRuler::SetOrigin(int origin)
+{
+    SetTracker(false, -1);
+    if (origin == origin_) return;
+    origin_ = origin;
+    Changed();
 }
 
-void CRuler::SetSnap(int stepTenths, bool gridShown) {
-  if (stepTenths == snapStep_ && gridShown == gridShown_) return;
-  snapStep_ = stepTenths;
-  gridShown_ = gridShown;
-  Changed();
+void CRuler::SetSnap(int stepTenths, bool gridShown)
+{
+    if (stepTenths == snapStep_ && gridShown == gridShown_) return;
+    snapStep_ = stepTenths;
+    gridShown_ = gridShown;
+    Changed();
 }
 
-void CRuler::EnableSnap(bool on) {
-  if (on == snapping_) return;
-  snapping_ = on;
-  Changed();
+void CRuler::EnableSnap(bool on)
+{
+    if (on == snapping_) return;
+    snapping_ = on;
+    Changed();
 }
 
-void CRuler::SetLength(int length) {
-  if (length == length_) return;
-  length_ = length;
-  Changed();
+void CRuler::SetLength(int length)
+{
+    if (length == length_) return;
+    length_ = length;
+    Changed();
 }
 
-void CRuler::SetTracker(bool show, int position) {
-  if (marker_.SetTracker(show, position, snapping_, snapStep_) > 0) update();
+void CRuler::SetTracker(bool show, int position)
+{
+    if (marker_.SetTracker(show, position, snapping_, snapStep_) > 0) update();
 }
 
-QString CRuler::GetUnitName(bool abbreviation) const {
-  const RulerUnit& row = RulerUnitRow(unit_);
-  return QString::fromLatin1(abbreviation ? row.abbreviation : row.name);
+QString CRuler::GetUnitName(bool abbreviation) const
+{
+    const RulerUnit& row = RulerUnitRow(unit_);
+    return QString::fromLatin1(abbreviation ? row.abbreviation : row.name);
 }
 
-void CRuler::DrawLabel(QPainter& p, int along, int across, const QString& text) {
-  p.drawText(QPoint(along, across + p.fontMetrics().ascent()), text);
+void CRuler::DrawLabel(QPainter& p, int along, int across, const QString& text)
+{
+    p.drawText(QPoint(along, across + p.fontMetrics().ascent()), text);
 }
 
-void CRuler::paintEvent(QPaintEvent* event) {
-  QImage band(size(), QImage::Format_RGB32);
-  band.fill(kBand);
-  QPainter p(&band);
-  p.setFont(font_);
-  const int T = thickness_;
-  const RulerScale scale = Scale();
-  const bool directed = GetDirection() != QSize(0, 0);
-  if (directed) {
-    const bool drawable = scale.logicalExtent != 0 && scale.deviceExtent != 0;
-    p.setPen(kLight);
-    DrawLineAlong(p, 0, 0);
-    DrawLineAlong(p, T + 3, 0);
-    p.setPen(kDark);
-    DrawLineAlong(p, T + 1, 0);
-    DrawLineAlong(p, kGrooveOffset + T + 4, 0);
-    if (drawable) {
-      const int start = static_cast<int>(scale.PixelOf(0)), end = static_cast<int>(scale.PixelOf(length_));
-      for (const auto& [offset, colour] : {std::pair{-1, kDark}, {1, kLight}, {0, kBlack}}) {
-        p.setPen(colour);
-        DrawTickMark(p, start + offset, T + 3, T + 8);
-        DrawTickMark(p, end + offset, T + 3, T + 8);
-      }
+void CRuler::paintEvent(QPaintEvent* event)
+{
+    QImage band(size(), QImage::Format_RGB32);
+    band.fill(kBand);
+    QPainter p(&band);
+    p.setFont(font_);
+    const int T = thickness_;
+    const RulerScale scale = Scale();
+    const bool directed = GetDirection() != QSize(0, 0);
+    if (directed) {
+        const bool drawable = scale.logicalExtent != 0 && scale.deviceExtent != 0;
+        p.setPen(kLight);
+        DrawLineAlong(p, 0, 0);
+        DrawLineAlong(p, T + 3, 0);
+        p.setPen(kDark);
+        DrawLineAlong(p, T + 1, 0);
+        DrawLineAlong(p, kGrooveOffset + T + 4, 0);
+        if (drawable) {
+            const int start = static_cast<int>(scale.PixelOf(0)), end = static_cast<int>(scale.PixelOf(length_));
+            for (const auto& [offset, colour] : { std::pair { -1, kDark }, { 1, kLight }, { 0, kBlack } }) {
+                p.setPen(colour);
+                DrawTickMark(p, start + offset, T + 3, T + 8);
+                DrawTickMark(p, end + offset, T + 3, T + 8);
+            }
+        }
+        p.setPen(kBlack);
+        DrawLineAlong(p, T + 2, 0);
+        const QRect area = event->rect();
+        const int nearPixel = GetDirection().width() ? area.left() : area.top();
+        const int farPixel = GetDirection().width() ? area.right() : area.bottom();
+        DrawTicks(p, nearPixel, farPixel);
+        if (gridShown_ && snapStep_ != 0) DrawGridMarks(p, nearPixel, farPixel);
+        if (marker_.Shown() && drawable) {
+            const int pixel = static_cast<int>(std::llabs(
+                MulDiv(marker_.Position() - scale.origin, std::abs(scale.deviceExtent), scale.logicalExtent)));
+            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            p.setPen(palette().color(QPalette::Button));
+            DrawLineAcross(p, pixel, 1);
+        }
+    } else {
+        const int r = width() - 1, b = height() - 1;
+        p.setPen(kLight);
+        Line(p, 0, b, 0, 0);
+        Line(p, 0, 0, r, 0);
+        p.setPen(kDark);
+        Line(p, r, 0, r, b);
+        Line(p, r, b, 0, b);
+        p.setPen(kBlack);
+        const QString name = GetUnitName(true);
+        const QFontMetrics metrics(font_);
+        p.drawText(QPoint((width() - metrics.horizontalAdvance(name)) / 2,
+                          (height() - metrics.height()) / 2 + metrics.ascent()),
+                   name);
     }
+    p.end();
+    QPainter(this).drawImage(0, 0, band);
+}
+
+void CRuler::DrawTicks(QPainter& p, int nearPixel, int farPixel)
+{
+    const RulerUnit& row = RulerUnitRow(unit_);
+    const int labelWidth = QFontMetrics(font_).horizontalAdvance(QString::fromLatin1("99999").left(row.labelDigits));
+    const int T = thickness_;
+    for (const RulerTick& tick : Scale().PlanTicks(nearPixel, farPixel, labelWidth)) {
+        if (tick.label) {
+            p.setPen(kBlack);
+            DrawLabel(p, tick.pixel + 2, 1, QString::fromStdString(*tick.label));
+        }
+        const int to = T + 1 - (T >> tick.kind);
+        p.setPen(kBlack);
+        DrawTickMark(p, tick.pixel, T + 1, to);
+        p.setPen(kLight);
+        DrawTickMark(p, tick.pixel + 1, T + 1, to);
+    }
+}
+
+void CRuler::DrawGridMarks(QPainter& p, int nearPixel, int farPixel)
+{
+    const RulerScale scale = Scale();
+    const std::int64_t D = std::abs(scale.deviceExtent), L = scale.logicalExtent;
+    if (L == 0 || D == 0 || MulDivRound(snapStep_, D, L * 10) < 3) return;
+    const int T = thickness_;
     p.setPen(kBlack);
-    DrawLineAlong(p, T + 2, 0);
-    const QRect area = event->rect();
-    const int nearPixel = GetDirection().width() ? area.left() : area.top();
-    const int farPixel = GetDirection().width() ? area.right() : area.bottom();
-    DrawTicks(p, nearPixel, farPixel);
-    if (gridShown_ && snapStep_ != 0) DrawGridMarks(p, nearPixel, farPixel);
-    if (marker_.Shown() && drawable) {
-      const int pixel = static_cast<int>(std::llabs(MulDiv(marker_.Position() - scale.origin, std::abs(scale.deviceExtent),
-                                                           scale.logicalExtent)));
-      p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-      p.setPen(palette().color(QPalette::Button));
-      DrawLineAcross(p, pixel, 1);
+    std::int64_t position = (scale.origin + MulDiv(nearPixel, L, D)) * 10;
+    position += (snapStep_ - ((position % snapStep_) + snapStep_) % snapStep_) % snapStep_;
+    for (;; position += snapStep_) {
+        const int pixel = static_cast<int>(MulDivRound(position - 10 * std::int64_t { scale.origin }, D, L * 10));
+        if (pixel > farPixel) break;
+        for (int i = 0; i <= 2; ++i) {
+            DrawTickMark(p, pixel + i, T + 4 + i, T + 7);
+            DrawTickMark(p, pixel - i, T + 4 + i, T + 7);
+        }
     }
-  } else {
-    const int r = width() - 1, b = height() - 1;
-    p.setPen(kLight);
-    Line(p, 0, b, 0, 0);
-    Line(p, 0, 0, r, 0);
-    p.setPen(kDark);
-    Line(p, r, 0, r, b);
-    Line(p, r, b, 0, b);
-    p.setPen(kBlack);
-    const QString name = GetUnitName(true);
-    const QFontMetrics metrics(font_);
-    p.drawText(QPoint((width() - metrics.horizontalAdvance(name)) / 2, (height() - metrics.height()) / 2 + metrics.ascent()),
-               name);
-  }
-  p.end();
-  QPainter(this).drawImage(0, 0, band);
-}
-
-void CRuler::DrawTicks(QPainter& p, int nearPixel, int farPixel) {
-  const RulerUnit& row = RulerUnitRow(unit_);
-  const int labelWidth = QFontMetrics(font_).horizontalAdvance(QString::fromLatin1("99999").left(row.labelDigits));
-  const int T = thickness_;
-  for (const RulerTick& tick : Scale().PlanTicks(nearPixel, farPixel, labelWidth)) {
-    if (tick.label) {
-      p.setPen(kBlack);
-      DrawLabel(p, tick.pixel + 2, 1, QString::fromStdString(*tick.label));
-    }
-    const int to = T + 1 - (T >> tick.kind);
-    p.setPen(kBlack);
-    DrawTickMark(p, tick.pixel, T + 1, to);
-    p.setPen(kLight);
-    DrawTickMark(p, tick.pixel + 1, T + 1, to);
-  }
-}
-
-void CRuler::DrawGridMarks(QPainter& p, int nearPixel, int farPixel) {
-  const RulerScale scale = Scale();
-  const std::int64_t D = std::abs(scale.deviceExtent), L = scale.logicalExtent;
-  if (L == 0 || D == 0 || MulDivRound(snapStep_, D, L * 10) < 3) return;
-  const int T = thickness_;
-  p.setPen(kBlack);
-  std::int64_t position = (scale.origin + MulDiv(nearPixel, L, D)) * 10;
-  position += (snapStep_ - ((position % snapStep_) + snapStep_) % snapStep_) % snapStep_;
-  for (;; position += snapStep_) {
-    const int pixel = static_cast<int>(MulDivRound(position - 10 * std::int64_t{scale.origin}, D, L * 10));
-    if (pixel > farPixel) break;
-    for (int i = 0; i <= 2; ++i) {
-      DrawTickMark(p, pixel + i, T + 4 + i, T + 7);
-      DrawTickMark(p, pixel - i, T + 4 + i, T + 7);
-    }
-  }
 }
 
 void CHorzRuler::DrawLineAlong(QPainter& p, int across, int from) { Line(p, from, across, width(), across); }
@@ -200,6 +217,7 @@ void CHorzRuler::DrawTickMark(QPainter& p, int along, int from, int to) { Line(p
 void CVertRuler::DrawLineAlong(QPainter& p, int across, int from) { Line(p, across, from, across, height()); }
 void CVertRuler::DrawLineAcross(QPainter& p, int along, int from) { Line(p, from, along, width(), along); }
 void CVertRuler::DrawTickMark(QPainter& p, int along, int from, int to) { Line(p, from, along, to, along); }
-void CVertRuler::DrawLabel(QPainter& p, int along, int across, const QString& text) {
-  p.drawText(QPoint(across, along + p.fontMetrics().ascent()), text);
+void CVertRuler::DrawLabel(QPainter& p, int along, int across, const QString& text)
+{
+    p.drawText(QPoint(across, along + p.fontMetrics().ascent()), text);
 }

@@ -8,12 +8,12 @@
 #include <vector>
 
 struct DigitCell {
-  QRect rect;
-  int digit = 0;  // -1: blank
-  void SetDigit(int d) { digit = d; }
-  void SetRect(const QRect& r) { rect = r; }
-  // Draws the cell's digit at its top-left corner in the picture's own size.
-  void Draw(QPainter& painter) const;
+    QRect rect;
+    int digit = 0; // -1: blank
+    void SetDigit(int d) { digit = d; }
+    void SetRect(const QRect& r) { rect = r; }
+    // Draws the cell's digit at its top-left corner in the picture's own size.
+    void Draw(QPainter& painter) const;
 };
 
 // The digits shown for a value, units first. Only the last `count` digits
@@ -31,21 +31,21 @@ const std::vector<QImage>& LoadDigitBitmaps();
 void SetDigitBitmapSource(std::function<QImage(unsigned id)> source);
 
 class CSevenSegmentCounter : public QWidget {
-  Q_OBJECT
- public:
-  CSevenSegmentCounter(int digitCount, int value, QWidget* parent = nullptr);
-  int SetValue(int value) { return value_ = value; }
-  int Value() const { return value_; }
-  int DigitCount() const { return static_cast<int>(cells_.size()); }
-  const std::vector<DigitCell>& Cells() const { return cells_; }
+    Q_OBJECT
+public:
+    CSevenSegmentCounter(int digitCount, int value, QWidget* parent = nullptr);
+    int SetValue(int value) { return value_ = value; }
+    int Value() const { return value_; }
+    int DigitCount() const { return static_cast<int>(cells_.size()); }
+    const std::vector<DigitCell>& Cells() const { return cells_; }
 
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void resizeEvent(QResizeEvent*) override;
-  void moveEvent(QMoveEvent*) override;
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void moveEvent(QMoveEvent*) override;
 
- private:
-  void Layout();
-  int value_;
-  std::vector<DigitCell> cells_;
+private:
+    void Layout();
+    int value_;
+    std::vector<DigitCell> cells_;
 };

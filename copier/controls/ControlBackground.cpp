@@ -5,12 +5,13 @@
 
 QColor FromColorRef(unsigned colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
 
-QImage CaptureParentBackground(const QWidget& child) {
-  QImage image(child.size(), QImage::Format_RGB32);
-  image.fill(Qt::black);
-  QWidget* parent = child.parentWidget();
-  if (!parent) return image;
-  QPainter painter(&image);
-  parent->render(&painter, QPoint(0, 0), QRegion(child.geometry()), QWidget::DrawWindowBackground);
-  return image;
+QImage CaptureParentBackground(const QWidget& child)
+{
+    QImage image(child.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QWidget* parent = child.parentWidget();
+    if (!parent) return image;
+    QPainter painter(&image);
+    parent->render(&painter, QPoint(0, 0), QRegion(child.geometry()), QWidget::DrawWindowBackground);
+    return image;
 }

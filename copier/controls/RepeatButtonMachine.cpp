@@ -1,36 +1,40 @@
 #include "RepeatButtonMachine.h"
 
-void RepeatButtonMachine::Press() {
-  actions_.capture(true);
-  pressed_ = true;
-  repeating_ = false;
-  actions_.startTimer(kDelayTimer, kDelayMs);
-  actions_.command();
-  actions_.pushedLook(true);
-}
-
-void RepeatButtonMachine::Release() {
-  if (pressed_) {
-    pressed_ = false;
-    actions_.capture(false);
-  }
-  repeating_ = false;
-  actions_.repeatEnd();
-  actions_.stopTimers();
-  actions_.pushedLook(false);
-}
-
-void RepeatButtonMachine::Tick(int timer) {
-  if (timer == kDelayTimer) {
-    if (pressed_ && !repeating_) {
-      actions_.startTimer(kRepeatTimer, kRepeatMs);
-      repeating_ = true;
-    }
-  } else if (timer == kRepeatTimer && pressed_) {
+void RepeatButtonMachine::Press()
+{
+    actions_.capture(true);
+    pressed_ = true;
+    repeating_ = false;
+    actions_.startTimer(kDelayTimer, kDelayMs);
     actions_.command();
-  }
+    actions_.pushedLook(true);
 }
 
-void RepeatButtonMachine::Abandon() {
-  if (pressed_) Release();
+void RepeatButtonMachine::Release()
+{
+    if (pressed_) {
+        pressed_ = false;
+        actions_.capture(false);
+    }
+    repeating_ = false;
+    actions_.repeatEnd();
+    actions_.stopTimers();
+    actions_.pushedLook(false);
+}
+
+void RepeatButtonMachine::Tick(int timer)
+{
+    if (timer == kDelayTimer) {
+        if (pressed_ && !repeating_) {
+            actions_.startTimer(kRepeatTimer, kRepeatMs);
+            repeating_ = true;
+        }
+    } else if (timer == kRepeatTimer && pressed_) {
+        actions_.command();
+    }
+}
+
+void RepeatButtonMachine::Abandon()
+{
+    if (pressed_) Release();
 }

@@ -6,32 +6,32 @@
 #include <functional>
 
 class RepeatButtonMachine {
- public:
-  static constexpr int kDelayTimer = 1, kRepeatTimer = 2;
-  static constexpr int kDelayMs = 500, kRepeatMs = 50;
+public:
+    static constexpr int kDelayTimer = 1, kRepeatTimer = 2;
+    static constexpr int kDelayMs = 500, kRepeatMs = 50;
 
-  struct Actions {
-    std::function<void()> command;
-    std::function<void()> repeatEnd;
-    std::function<void(int timer, int ms)> startTimer;
-    std::function<void()> stopTimers;
-    std::function<void(bool)> capture;
-    std::function<void(bool)> pushedLook;
-  };
+    struct Actions {
+        std::function<void()> command;
+        std::function<void()> repeatEnd;
+        std::function<void(int timer, int ms)> startTimer;
+        std::function<void()> stopTimers;
+        std::function<void(bool)> capture;
+        std::function<void(bool)> pushedLook;
+    };
 
-  explicit RepeatButtonMachine(Actions actions) : actions_(std::move(actions)) {}
+    explicit RepeatButtonMachine(Actions actions) : actions_(std::move(actions)) { }
 
-  void Press();
-  void Release();
-  void Tick(int timer);
-  // Capture lost, hidden or disabled: ends a held button like a release.
-  void Abandon();
+    void Press();
+    void Release();
+    void Tick(int timer);
+    // Capture lost, hidden or disabled: ends a held button like a release.
+    void Abandon();
 
-  bool Pressed() const { return pressed_; }
-  bool Repeating() const { return repeating_; }
+    bool Pressed() const { return pressed_; }
+    bool Repeating() const { return repeating_; }
 
- private:
-  Actions actions_;
-  bool pressed_ = false;
-  bool repeating_ = false;
+private:
+    Actions actions_;
+    bool pressed_ = false;
+    bool repeating_ = false;
 };

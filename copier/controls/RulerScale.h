@@ -9,15 +9,15 @@
 #include <vector>
 
 struct RulerUnit {
-  int perInchA, perInchB;   // one unit is a / b inch
-  int medium, small;        // intermediate marks per numbered unit
-  int unitsPerNumber;       // units one numbered step covers
-  int numberStep;           // labels spread over multiples of this many steps
-  int labelDigits;          // characters of "99999" measured as the widest label
-  const char* name;
-  const char* abbreviation;
-  int divisionCount;
-  int divisions[3];
+    int perInchA, perInchB; // one unit is a / b inch
+    int medium, small;      // intermediate marks per numbered unit
+    int unitsPerNumber;     // units one numbered step covers
+    int numberStep;         // labels spread over multiples of this many steps
+    int labelDigits;        // characters of "99999" measured as the widest label
+    const char* name;
+    const char* abbreviation;
+    int divisionCount;
+    int divisions[3];
 };
 
 enum RulerUnitIndex { kInches = 0, kCentimeters = 1, kPoints = 2, kPicas = 3 };
@@ -29,25 +29,25 @@ std::int64_t MulDivRound(std::int64_t a, std::int64_t b, std::int64_t n);
 std::int64_t MulDiv(std::int64_t a, std::int64_t b, std::int64_t n);
 
 struct RulerTick {
-  int pixel;
-  int kind;  // 0 full, 1 half, 2 quarter thickness
-  std::optional<std::string> label;
-  bool operator==(const RulerTick&) const = default;
+    int pixel;
+    int kind; // 0 full, 1 half, 2 quarter thickness
+    std::optional<std::string> label;
+    bool operator==(const RulerTick&) const = default;
 };
 
 struct RulerScale {
-  int unit = kInches;
-  int logicalExtent = 1440;  // logical units per inch along the ruler
-  int deviceExtent = 1440;   // pixels per inch along the ruler
-  int origin = 0;            // logical position at the ruler's first pixel
+    int unit = kInches;
+    int logicalExtent = 1440; // logical units per inch along the ruler
+    int deviceExtent = 1440;  // pixels per inch along the ruler
+    int origin = 0;           // logical position at the ruler's first pixel
 
-  int GetUnitExtent(bool numbered) const;
-  // Ticks and labels for the pixels near..far; labelWidth is the widest
-  // label's width in pixels.
-  std::vector<RulerTick> PlanTicks(int nearPixel, int farPixel, int labelWidth) const;
-  // Pixel of a logical position.
-  std::int64_t PixelOf(std::int64_t position) const;
-  std::string FormatPosition(int position, int decimals) const;
+    int GetUnitExtent(bool numbered) const;
+    // Ticks and labels for the pixels near..far; labelWidth is the widest
+    // label's width in pixels.
+    std::vector<RulerTick> PlanTicks(int nearPixel, int farPixel, int labelWidth) const;
+    // Pixel of a logical position.
+    std::int64_t PixelOf(std::int64_t position) const;
+    std::string FormatPosition(int position, int decimals) const;
 };
 
 // Position brought to the nearest multiple of the snap step (in tenths; a tie
@@ -57,14 +57,14 @@ int SnapPosition(int position, int snapStepTenths);
 // The marker of a ruler: drawn by an inverting line, so every draw is one
 // toggle. Answers how many draws a change needs.
 class RulerMarker {
- public:
-  int SetTracker(bool show, int position, bool snapping, int snapStepTenths);
-  int Position() const { return position_; }
-  bool Shown() const { return shown_; }
+public:
+    int SetTracker(bool show, int position, bool snapping, int snapStepTenths);
+    int Position() const { return position_; }
+    bool Shown() const { return shown_; }
 
- private:
-  int position_ = 0;
-  bool shown_ = false;
+private:
+    int position_ = 0;
+    bool shown_ = false;
 };
 
 // The merged division list of one unit: positions j x P / d for each division

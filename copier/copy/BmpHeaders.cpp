@@ -2,14 +2,12 @@
 
 namespace {
 
-template <std::size_t N>
-class LittleEndianWriter {
+template <std::size_t N> class LittleEndianWriter {
 public:
     explicit LittleEndianWriter(std::array<std::uint8_t, N>& bytes) : bytes_(bytes) { }
     LittleEndianWriter& Put(std::uint32_t value, int count)
     {
-        for (int i = 0; i < count; ++i)
-            bytes_[at_++] = static_cast<std::uint8_t>(value >> (8 * i));
+        for (int i = 0; i < count; ++i) bytes_[at_++] = static_cast<std::uint8_t>(value >> (8 * i));
         return *this;
     }
 
@@ -18,15 +16,13 @@ private:
     std::size_t at_ = 0;
 };
 
-template <std::size_t N>
-class LittleEndianReader {
+template <std::size_t N> class LittleEndianReader {
 public:
     explicit LittleEndianReader(const std::array<std::uint8_t, N>& bytes) : bytes_(bytes) { }
     std::uint32_t Get(int count)
     {
         std::uint32_t value = 0;
-        for (int i = 0; i < count; ++i)
-            value |= std::uint32_t(bytes_[at_++]) << (8 * i);
+        for (int i = 0; i < count; ++i) value |= std::uint32_t(bytes_[at_++]) << (8 * i);
         return value;
     }
 
@@ -40,8 +36,12 @@ private:
 std::array<std::uint8_t, BmpFileHeader::kSize> Serialise(const BmpFileHeader& header)
 {
     std::array<std::uint8_t, BmpFileHeader::kSize> bytes {};
-    LittleEndianWriter(bytes).Put(header.type, 2).Put(header.fileSize, 4).Put(header.reserved1, 2)
-        .Put(header.reserved2, 2).Put(header.pixelOffset, 4);
+    LittleEndianWriter(bytes)
+        .Put(header.type, 2)
+        .Put(header.fileSize, 4)
+        .Put(header.reserved1, 2)
+        .Put(header.reserved2, 2)
+        .Put(header.pixelOffset, 4);
     return bytes;
 }
 

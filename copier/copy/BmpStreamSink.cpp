@@ -9,10 +9,7 @@
 
 inline namespace COPIVA_PIXEL_NS {
 
-BmpStreamSink::BmpStreamSink(std::ostream* out)
-    : out_(out)
-{
-}
+BmpStreamSink::BmpStreamSink(std::ostream* out) : out_(out) { }
 
 bool BmpStreamSink::Begin(ScanStrip* strip)
 {
@@ -38,8 +35,7 @@ void BmpStreamSink::WriteHeader(int width, int height, int horizontalDpi, int ve
 
     const auto fileBytes = Serialise(file);
     out_->write(reinterpret_cast<const char*>(fileBytes.data()), fileBytes.size());
-    if (!*out_)
-        return;
+    if (!*out_) return;
     const auto infoBytes = Serialise(info);
     out_->write(reinterpret_cast<const char*>(infoBytes.data()), infoBytes.size());
 }
@@ -50,11 +46,9 @@ bool BmpStreamSink::Write(ScanStrip* strip)
     const int count = strip->LineCount();
     // The rows of this strip that continue the image: [skip, skip + rows).
     const int skip = rowsWritten_ - strip->FirstLine();
-    if (skip < 0 || skip >= count || stride == 0)
-        return true;
+    if (skip < 0 || skip >= count || stride == 0) return true;
     const int rows = std::min(count - skip, height_ - rowsWritten_);
-    if (rows <= 0)
-        return true;
+    if (rows <= 0) return true;
 
     if (strip->Stride() == stride) {
         out_->write(reinterpret_cast<const char*>(strip->RowPtr(skip)), static_cast<std::streamsize>(stride * rows));

@@ -4,13 +4,11 @@
 #include <istream>
 #include <system_error>
 
-CopyCacheFile::CopyCacheFile(const std::filesystem::path& name)
-    : name_(name)
+CopyCacheFile::CopyCacheFile(const std::filesystem::path& name) : name_(name)
 {
     std::error_code error;
     fullPath_ = std::filesystem::absolute(name, error);
-    if (error)
-        fullPath_ = name;
+    if (error) fullPath_ = name;
     stream_.open(fullPath_, std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
 }
 
@@ -23,8 +21,7 @@ CopyCacheFile::~CopyCacheFile()
 
 bool CopyCacheFile::FinishWriting()
 {
-    if (!stream_.is_open())
-        return false;
+    if (!stream_.is_open()) return false;
     stream_.flush();
     return stream_.good();
 }
@@ -37,8 +34,7 @@ std::istream& ReadCacheStrip(std::istream& in, ScanStrip& strip, int maxRows)
     const int rows = std::clamp(maxRows, 0, strip.GetRowCapacity());
     strip.SetFirstLine(0);
     strip.SetEndLine(0);
-    if (stride == 0 || rows == 0)
-        return in;
+    if (stride == 0 || rows == 0) return in;
     in.read(reinterpret_cast<char*>(strip.RowPtr(0)), stride * rows);
     strip.SetEndLine(static_cast<int>(in.gcount() / stride));
     return in;
@@ -49,14 +45,12 @@ std::istream& ReadCacheStrip(std::istream& in, ScanStrip& strip)
     return ReadCacheStrip(in, strip, strip.GetRowCapacity());
 }
 
-CopyCacheReader::CopyCacheReader(std::istream& in, int width, int height)
-    : in_(in)
+CopyCacheReader::CopyCacheReader(std::istream& in, int width, int height) : in_(in)
 {
     // A stream that cannot seek is read from where it stands.
     in_.clear();
     in_.seekg(0);
-    if (in_.fail())
-        in_.clear();
+    if (in_.fail()) in_.clear();
     std::array<std::uint8_t, BmpFileHeader::kSize> fileBytes {};
     std::array<std::uint8_t, kBmpInfoHeaderSize> infoBytes {};
     in_.read(reinterpret_cast<char*>(fileBytes.data()), fileBytes.size());
@@ -70,17 +64,15 @@ CopyCacheReader::CopyCacheReader(std::istream& in, int width, int height)
     constexpr std::int64_t kHeaders = BmpFileHeader::kSize + kBmpInfoHeaderSize;
     const std::int64_t pixelBytes = BmpStride(header_) * header_.biHeight;
     const bool matches = file.type == 0x4D42 && file.pixelOffset == kHeaders && header_.biSize == kBmpInfoHeaderSize
-                         && header_.biPlanes == 1 && header_.biBitCount == 24 && header_.biCompression == 0
-                         && width > 0 && height > 0 && header_.biWidth == width && header_.biHeight == height
-                         && file.fileSize == pixelBytes + kHeaders;
+        && header_.biPlanes == 1 && header_.biBitCount == 24 && header_.biCompression == 0 && width > 0 && height > 0
+        && header_.biWidth == width && header_.biHeight == height && file.fileSize == pixelBytes + kHeaders;
     if (!matches) {
         status_ = Status::BadHeader;
         return;
     }
     // The whole image must be there before the first row is printed.
     const std::istream::pos_type start = in_.tellg();
-    if (start == std::istream::pos_type(-1))
-        return;
+    if (start == std::istream::pos_type(-1)) return;
     in_.seekg(0, std::ios::end);
     const std::istream::pos_type end = in_.tellg();
     in_.clear();
@@ -100,8 +92,7 @@ int CopyCacheReader::ReadStrip(ScanStrip& strip)
 {
     strip.SetFirstLine(0);
     strip.SetEndLine(0);
-    if (status_ != Status::Good || AtEnd())
-        return 0;
+    if (status_ != Status::Good || AtEnd()) return 0;
     if (strip.GetWidth() != header_.biWidth) {
         status_ = Status::BadHeader;
         return 0;
@@ -118,10 +109,7 @@ int CopyCacheReader::ReadStrip(ScanStrip& strip)
     return rows;
 }
 
-double CopyCacheReader::Progress() const
-{
-    return header_.biHeight > 0 ? double(rowsRead_) / header_.biHeight : 0.0;
-}
+double CopyCacheReader::Progress() const { return header_.biHeight > 0 ? double(rowsRead_) / header_.biHeight : 0.0; }
 
 BmpInfoHeader CopyCacheReader::StripHeader(int rows) const
 {

@@ -11,20 +11,17 @@ bool PrintJobLink::PumpMessages() { return job_ && job_->PumpMessages(); }
 
 void PrintJobLink::Abort()
 {
-    if (job_)
-        job_->Abort();
+    if (job_) job_->Abort();
 }
 
 void ProgressBarLink::SetStep(double step)
 {
-    if (bar_)
-        bar_->SetStep(step);
+    if (bar_) bar_->SetStep(step);
 }
 
 void ProgressBarLink::Step()
 {
-    if (bar_)
-        bar_->Step();
+    if (bar_) bar_->Step();
 }
 
 }

@@ -36,18 +36,13 @@ void TurnRows(const unsigned char* top, std::size_t stride, int rows, std::vecto
         std::memcpy(out.data() + std::size_t(rows - 1 - i) * stride, top + std::size_t(i) * stride, stride);
 }
 
-
 }
 
-PrintSink::PrintSink(QWidget* parent, CScanArea* scanArea, PrinterDevice* printer, CProgressBar* progress,
-                     double scale, bool grey, bool cancelDialog)
-    : grey_(grey)
-    , scanArea_(scanArea)
-    , printer_(printer)
-    , job_(std::make_unique<PrintJob>(printer, parent, cancelDialog))
-    , chain_(BuildColorTransforms())
-    , scale_(scale)
-    , progress_(progress)
+PrintSink::PrintSink(QWidget* parent, CScanArea* scanArea, PrinterDevice* printer, CProgressBar* progress, double scale,
+                     bool grey, bool cancelDialog)
+    : grey_(grey), scanArea_(scanArea), printer_(printer),
+      job_(std::make_unique<PrintJob>(printer, parent, cancelDialog)), chain_(BuildColorTransforms()), scale_(scale),
+      progress_(progress)
 {
     done_ = false;
 }
@@ -55,8 +50,7 @@ PrintSink::PrintSink(QWidget* parent, CScanArea* scanArea, PrinterDevice* printe
 PrintSink::~PrintSink()
 {
     job_->EmptyHook();
-    if (!done_)
-        AbortJob();
+    if (!done_) AbortJob();
     chain_.reset();
     job_.reset();
 }
@@ -67,8 +61,7 @@ std::unique_ptr<ColorTransform> PrintSink::BuildColorTransforms() const
     CopySettings settings = stored ? *stored : CopySettings();
     // The scan's grey flag decides, whatever the stored text mode says.
     settings.TextMode = grey_ ? 1 : 0;
-    if (grey_ || !printer_)
-        return BuildCopyColorChain(settings, {}, {}, 0);
+    if (grey_ || !printer_) return BuildCopyColorChain(settings, {}, {}, 0);
     MediaType media(0);
     printer_->GetMediaType(media);
     const std::string model = scanArea_ ? scanArea_->GetModelName() : std::string();
@@ -109,8 +102,7 @@ bool PrintSink::Begin(ScanStrip* strip)
 
 void PrintSink::StepProgress(int rows)
 {
-    if (!progress_ || imageHeight_ <= 0)
-        return;
+    if (!progress_ || imageHeight_ <= 0) return;
     progress_->SetStep(double(std::max(rows, 0)) / imageHeight_);
     progress_->Step();
 }
@@ -138,10 +130,8 @@ bool PrintSink::OutputStrip(ScanStrip* strip)
         AbortJob();
         return false;
     }
-    if (!PrintStrip(strip))
-        ShowCopyErrorBox(nullptr);
-    if (strip->FirstLine() + strip->LineCount() >= imageHeight_)
-        done_ = true;
+    if (!PrintStrip(strip)) ShowCopyErrorBox(nullptr);
+    if (strip->FirstLine() + strip->LineCount() >= imageHeight_) done_ = true;
     return true;
 }
 
@@ -185,15 +175,13 @@ void PrintSink::PrescanForAutoCrop(ScannerHandle& handle, IntRect* crop, int dpi
         handle.Scan(sink);
         image = sink.DetachDib();
     }
-    if (!image)
-        throw ScannerException("prescan made no image");
+    if (!image) throw ScannerException("prescan made no image");
     AutoCrop(*image, *crop);
 }
 
 void PrintSink::AbortJob()
 {
-    if (!job_->IsAborted())
-        job_->Abort();
+    if (!job_->IsAborted()) job_->Abort();
 }
 
 [[noreturn]] void PrintSink::FailCopy(const char* text)
@@ -207,8 +195,7 @@ void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* pr
     done_ = false;
     CopyCacheReader reader(in, imageWidth_, imageHeight_);
     platform::DeviceContext* dc = printer ? printer->GetDC() : nullptr;
-    if (!reader.IsGood() || !dc)
-        FailCopy(kMultiplePrintError);
+    if (!reader.IsGood() || !dc) FailCopy(kMultiplePrintError);
 
     const std::unique_ptr<ScanStrip> strip = reader.MakeStrip(kCacheStripRows);
     StripPlacement placement(x, y, scale_);
@@ -220,8 +207,7 @@ void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* pr
             throw ScannerCancelException(kMultiplePrintCancelled);
         }
         const int rows = reader.ReadStrip(*strip);
-        if (rows == 0)
-            break;
+        if (rows == 0) break;
         StepProgress(rows);
         TurnRows(reinterpret_cast<const unsigned char*>(strip->RowPtr(0)), strip->Stride(), rows, turned);
         const int height = placement.NextHeight(rows);
@@ -230,12 +216,11 @@ void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* pr
         if (height > 0
             && dc->StretchDIBits(placement.X(), placement.Y(), placement.Width(width), height, 0, 0, width, rows,
                                  turned.data(), header)
-                   == platform::GDI_ERROR)
+                == platform::GDI_ERROR)
             FailCopy(kMultiplePrintError);
         placement.Advance(height);
     }
-    if (!reader.IsGood() || !reader.AtEnd())
-        FailCopy(kMultiplePrintError);
+    if (!reader.IsGood() || !reader.AtEnd()) FailCopy(kMultiplePrintError);
     done_ = true;
 }
 

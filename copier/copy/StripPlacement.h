@@ -7,13 +7,7 @@
 class StripPlacement {
 public:
     StripPlacement() = default;
-    StripPlacement(int x, int y, double scale)
-        : x_(x)
-        , yOrigin_(y)
-        , runningY_(y)
-        , scale_(scale)
-    {
-    }
+    StripPlacement(int x, int y, double scale) : x_(x), yOrigin_(y), runningY_(y), scale_(scale) { }
 
     // The height on paper of the next `rows` rows, which now count as printed.
     int NextHeight(int rows);

@@ -9,9 +9,7 @@ inline namespace COPIVA_PIXEL_NS {
 
 TeeSink::TeeSink(QWidget* parent, std::ostream* out, CScanArea* scanArea, PrinterDevice* printer,
                  CProgressBar* progress, double scale, bool grey, bool cancelDialog)
-    : PrintSink(parent, scanArea, printer, progress, scale, grey, cancelDialog)
-    , BmpStreamSink(out)
-    , out_(out)
+    : PrintSink(parent, scanArea, printer, progress, scale, grey, cancelDialog), BmpStreamSink(out), out_(out)
 {
 }
 
@@ -20,10 +18,8 @@ bool TeeSink::Begin(ScanStrip* strip)
     cacheBegan_ = false;
     writeFailed_ = false;
     flushed_ = false;
-    if (!PrintSink::Begin(strip))
-        return false;
-    if (!BmpStreamSink::Begin(strip))
-        return false;
+    if (!PrintSink::Begin(strip)) return false;
+    if (!BmpStreamSink::Begin(strip)) return false;
     cacheBegan_ = true;
     writeFailed_ = !*out_;
     return true;
@@ -31,25 +27,19 @@ bool TeeSink::Begin(ScanStrip* strip)
 
 bool TeeSink::Write(ScanStrip* strip)
 {
-    if (!PrintSink::Write(strip))
-        return false;
-    if (!BmpStreamSink::Write(strip))
-        return false;
+    if (!PrintSink::Write(strip)) return false;
+    if (!BmpStreamSink::Write(strip)) return false;
     // Buffered bytes may fail only when they are written out: the cache is
     // flushed once its last row is in, while the stream still tells.
     if (!flushed_ && RowsWritten() >= ImageHeight()) {
         out_->flush();
         flushed_ = true;
     }
-    if (!*out_)
-        writeFailed_ = true;
+    if (!*out_) writeFailed_ = true;
     return true;
 }
 
-bool TeeSink::IsCacheGood() const
-{
-    return cacheBegan_ && !writeFailed_ && flushed_ && RowsWritten() == ImageHeight();
-}
+bool TeeSink::IsCacheGood() const { return cacheBegan_ && !writeFailed_ && flushed_ && RowsWritten() == ImageHeight(); }
 
 void TeeSink::PrintCopy(std::istream& in, int x, int y, bool showDialog, QWidget* parent)
 {
@@ -59,8 +49,7 @@ void TeeSink::PrintCopy(std::istream& in, int x, int y, bool showDialog, QWidget
         AbortJob();
         throw ScannerCancelException("multiple print cancelled");
     }
-    if (!IsCacheGood())
-        throw ScannerException("multiple print error");
+    if (!IsCacheGood()) throw ScannerException("multiple print error");
     if (!Job().NextPage(showDialog, parent)) {
         AbortJob();
         throw ScannerException("multiple print error");

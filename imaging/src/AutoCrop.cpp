@@ -69,10 +69,11 @@ void SmoothGrey(ByteMap& grey, int width, int height)
         std::copy_n(grey.Row(y + 1), width, third);
         store(y, 0, 2 * third[0] + 2 * second[0] + second[1] + 2 * first[0] + first[1]);
         for (int x = 1; x < last; ++x)
-            store(y, x, first[x - 1] + second[x - 1] + third[x - 1] + first[x] + second[x] + third[x] + first[x + 1]
-                            + second[x + 1]);
-        store(y, last, third[last - 1] + second[last - 1] + first[last - 1] + third[last] + 2 * second[last]
-                           + 2 * first[last]);
+            store(y, x,
+                  first[x - 1] + second[x - 1] + third[x - 1] + first[x] + second[x] + third[x] + first[x + 1]
+                      + second[x + 1]);
+        store(y, last,
+              third[last - 1] + second[last - 1] + first[last - 1] + third[last] + 2 * second[last] + 2 * first[last]);
         first = second;
         second = third;
         third = first;
@@ -82,8 +83,9 @@ void SmoothGrey(ByteMap& grey, int width, int height)
     const int y = height - 1;
     store(y, 0, 3 * third[0] + 2 * second[0] + second[1] + first[0] + first[1]);
     for (int x = 1; x < last; ++x)
-        store(y, x, third[x - 1] + second[x + 1] + third[x - 1] + second[x - 1] + first[x + 1] + third[x] + second[x]
-                        + first[x]);
+        store(y, x,
+              third[x - 1] + second[x + 1] + third[x - 1] + second[x - 1] + first[x + 1] + third[x] + second[x]
+                  + first[x]);
     store(y, last, 2 * third[last - 1] + second[last - 1] + third[last] + 2 * second[last] + 2 * first[last]);
 }
 
@@ -140,8 +142,7 @@ void AddColumnRuns(const ByteMap& unfiltered, ByteMap& marks, int width, int hei
                 continue;
             }
             if (++run == kRunLength) {
-                for (int k = 0; k < kRunLength; ++k)
-                    marks.At(x, y - k) = kMark;
+                for (int k = 0; k < kRunLength; ++k) marks.At(x, y - k) = kMark;
             }
         }
     }
@@ -156,8 +157,7 @@ bool RowMarked(const ByteMap& marks, int y, int left, int right)
 bool ColumnMarked(const ByteMap& marks, int x, int low, int high)
 {
     for (int y = low; y <= high; ++y)
-        if (marks.At(x, y) != 0)
-            return true;
+        if (marks.At(x, y) != 0) return true;
     return false;
 }
 
@@ -185,18 +185,14 @@ void AutoCrop(const CTarnDib& image, IntRect& result)
     const int innerLeft = kMargin, innerRight = width - 1 - kMargin;
     const int innerLow = kMargin, innerHigh = height - 1 - kMargin;
     int low = innerLow;
-    while (low <= innerHigh && !RowMarked(marks, low, innerLeft, innerRight))
-        ++low;
+    while (low <= innerHigh && !RowMarked(marks, low, innerLeft, innerRight)) ++low;
     int high = innerHigh, left = innerLeft, right = innerRight;
     if (low > innerHigh) {
         low = innerLow;
     } else {
-        while (high > low && !RowMarked(marks, high, innerLeft, innerRight))
-            --high;
-        while (left < innerRight && !ColumnMarked(marks, left, low, high))
-            ++left;
-        while (right > left && !ColumnMarked(marks, right, low, high))
-            --right;
+        while (high > low && !RowMarked(marks, high, innerLeft, innerRight)) --high;
+        while (left < innerRight && !ColumnMarked(marks, left, low, high)) ++left;
+        while (right > left && !ColumnMarked(marks, right, low, high)) --right;
     }
     // Memory rows back to top-down rows, one below each marked row.
     result = IntRect(left, height - high, right + 1, height - low + 1);

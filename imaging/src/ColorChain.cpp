@@ -6,13 +6,11 @@ namespace {
 
 std::unique_ptr<ColorTransform> Usable(std::unique_ptr<ColorTransform> chain)
 {
-    if (chain && chain->GetStatus() != 0)
-        chain.reset();
+    if (chain && chain->GetStatus() != 0) chain.reset();
     return chain;
 }
 
-template <typename T, typename... Args>
-std::unique_ptr<ColorTransform> Make(Args&&... args)
+template <typename T, typename... Args> std::unique_ptr<ColorTransform> Make(Args&&... args)
 {
     try {
         return Usable(std::make_unique<T>(std::forward<Args>(args)...));
@@ -25,17 +23,16 @@ std::unique_ptr<ColorTransform> Make(Args&&... args)
 
 ChainAdjustments ColorChainAdjustments(const CopySettings& s)
 {
-    return {s.Contrast, s.Brightness, s.Saturation, -s.Cyan, -s.Magenta, -s.Yellow, s.Black};
+    return { s.Contrast, s.Brightness, s.Saturation, -s.Cyan, -s.Magenta, -s.Yellow, s.Black };
 }
 
-ChainAdjustments TextModeAdjustments(const CopySettings& s) { return {s.Contrast, s.Brightness, 0, 0, 0, 0, 0}; }
+ChainAdjustments TextModeAdjustments(const CopySettings& s) { return { s.Contrast, s.Brightness, 0, 0, 0, 0, 0 }; }
 
 std::unique_ptr<ColorTransform> BuildCopyColorChain(const CopySettings& settings, std::string_view profileFolder,
-                                                    std::string_view scannerModel, int mediaIndex,
-                                                    bool useLutTransform, const ProfileRecordReader& reader)
+                                                    std::string_view scannerModel, int mediaIndex, bool useLutTransform,
+                                                    const ProfileRecordReader& reader)
 {
-    if (settings.TextMode)
-        return Make<ProfileTransform>(TextModeAdjustments(settings));
+    if (settings.TextMode) return Make<ProfileTransform>(TextModeAdjustments(settings));
 
     if (!useLutTransform) {
         if (auto chain = Make<ProfileCurveTransform>(profileFolder, scannerModel, mediaIndex, settings.Contrast,
@@ -45,8 +42,7 @@ std::unique_ptr<ColorTransform> BuildCopyColorChain(const CopySettings& settings
     }
 
     const ChainAdjustments adjustments = ColorChainAdjustments(settings);
-    if (auto chain = Make<ProfileTransform>(profileFolder, scannerModel, mediaIndex, adjustments, reader))
-        return chain;
+    if (auto chain = Make<ProfileTransform>(profileFolder, scannerModel, mediaIndex, adjustments, reader)) return chain;
     // Without a profile the colour values keep the same sign as with one,
     // so the copy moves the way the preview shows.
     return Make<ProfileTransform>(adjustments);

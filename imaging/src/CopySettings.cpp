@@ -33,7 +33,7 @@ void CopySettings::ClampLoadedValues()
 {
     // Black has no control; it takes the range of the colour rows it sits
     // beside in the grey balance.
-    for (std::int16_t* field : {&Brightness, &Saturation, &Contrast, &Cyan, &Magenta, &Yellow, &Black})
+    for (std::int16_t* field : { &Brightness, &Saturation, &Contrast, &Cyan, &Magenta, &Yellow, &Black })
         ClampField(*field, kAdjustmentMin, kAdjustmentMax);
     ClampField(Zoom, kZoomMin, kZoomMax);
     ClampField(CopyNumber, kCopyNumberMin, kCopyNumberMax);

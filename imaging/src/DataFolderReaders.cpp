@@ -30,10 +30,8 @@ bool StaysInside(std::string_view relative)
     std::size_t start = 0;
     while (start <= relative.size()) {
         std::size_t end = relative.find_first_of("/\\", start);
-        if (end == std::string_view::npos)
-            end = relative.size();
-        if (relative.substr(start, end - start) == "..")
-            return false;
+        if (end == std::string_view::npos) end = relative.size();
+        if (relative.substr(start, end - start) == "..") return false;
         start = end + 1;
     }
     return true;
@@ -42,12 +40,10 @@ bool StaysInside(std::string_view relative)
 std::optional<std::vector<std::uint8_t>> ReadHead(const std::filesystem::path& path, std::size_t limit)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
+    if (!in) return std::nullopt;
     std::vector<std::uint8_t> bytes(limit);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(limit));
-    if (in.bad())
-        return std::nullopt;
+    if (in.bad()) return std::nullopt;
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
 }
@@ -57,32 +53,22 @@ std::optional<std::vector<std::uint8_t>> ReadExactly(const std::filesystem::path
                                                      std::size_t size)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
+    if (!in) return std::nullopt;
     in.seekg(static_cast<std::streamoff>(offset));
-    if (!in)
-        return std::nullopt;
+    if (!in) return std::nullopt;
     std::vector<std::uint8_t> bytes(size);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    if (static_cast<std::size_t>(in.gcount()) != size)
-        return std::nullopt;
+    if (static_cast<std::size_t>(in.gcount()) != size) return std::nullopt;
     return bytes;
 }
 
-std::filesystem::path ProfilesRoot()
-{
-    return platform::ResolvePath(GetDataDirectory(), kProfilesFolder);
-}
+std::filesystem::path ProfilesRoot() { return platform::ResolvePath(GetDataDirectory(), kProfilesFolder); }
 
-std::filesystem::path ScannersRoot()
-{
-    return platform::ResolvePath(GetDataDirectory(), kScannersFolder);
-}
+std::filesystem::path ScannersRoot() { return platform::ResolvePath(GetDataDirectory(), kScannersFolder); }
 
 std::optional<std::filesystem::path> PrinterFolderPath(std::string_view printerFolder)
 {
-    if (!IsPlainName(printerFolder))
-        return std::nullopt;
+    if (!IsPlainName(printerFolder)) return std::nullopt;
     return platform::ResolvePath(ProfilesRoot(), printerFolder);
 }
 
@@ -99,13 +85,11 @@ std::vector<std::string> ListEntries(const std::filesystem::path& folder, bool f
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::string name = it->path().filename().string();
-        if (name.empty() || name.front() == '.')
-            continue;
+        if (name.empty() || name.front() == '.') continue;
         std::error_code typeError;
         bool isFolder = it->is_directory(typeError);
         bool isFile = it->is_regular_file(typeError);
-        if (folders ? isFolder : (isFile && HasDatExtension(name)))
-            names.push_back(std::move(name));
+        if (folders ? isFolder : (isFile && HasDatExtension(name))) names.push_back(std::move(name));
     }
     // Directory order is arbitrary here; a sorted list keeps searches stable.
     std::sort(names.begin(), names.end());
@@ -137,11 +121,9 @@ std::vector<ScannerIdentity> ReadScannerIdentities()
 
 const ScannerIdentity* MatchIdentity(const std::vector<ScannerIdentity>& identities, std::string_view identity)
 {
-    if (identity.empty())
-        return nullptr;
+    if (identity.empty()) return nullptr;
     for (const ScannerIdentity& candidate : identities)
-        if (IdentityKey(candidate.identity) == IdentityKey(identity))
-            return &candidate;
+        if (IdentityKey(candidate.identity) == IdentityKey(identity)) return &candidate;
     return nullptr;
 }
 
@@ -149,65 +131,48 @@ std::optional<std::filesystem::path> ProfileFile(std::string_view printerName, s
                                                  std::string_view extension)
 {
     auto base = BuildProfilePath(printerName, scannerName);
-    if (!base)
-        return std::nullopt;
+    if (!base) return std::nullopt;
     return platform::ResolvePath(base->parent_path(), base->filename().string() + std::string(extension));
 }
 
 }
 
-std::filesystem::path GetDataDirectory()
-{
-    return platform::ResolvePath(platform::ProgramDirectory(), kDataFolder);
-}
+std::filesystem::path GetDataDirectory() { return platform::ResolvePath(platform::ProgramDirectory(), kDataFolder); }
 
 bool ReadPrinterCaps(std::string_view printerFolder, PrinterCaps& caps)
 {
     auto folder = PrinterFolderPath(printerFolder);
-    if (!folder)
-        return false;
+    if (!folder) return false;
     auto text = ReadHead(platform::ResolvePath(*folder, kCapsFileName), kCapsTextLimit);
-    if (!text)
-        return false;
+    if (!text) return false;
     PrinterCaps read;
     read.formatVersion = 1;
-    if (!ParsePrinterCaps(*text, read))
-        return false;
+    if (!ParsePrinterCaps(*text, read)) return false;
     caps = std::move(read);
     return true;
 }
 
 std::optional<std::string> FindPrinterFolder(std::string_view printerName)
 {
-    if (printerName.empty())
-        return std::nullopt;
+    if (printerName.empty()) return std::nullopt;
     std::vector<std::string> folders = ListProfileFolders();
     std::vector<std::string> readable;
     for (const std::string& folder : folders) {
         PrinterCaps caps;
-        if (!ReadPrinterCaps(folder, caps))
-            continue;
-        if (caps.name == printerName)
-            return folder;
+        if (!ReadPrinterCaps(folder, caps)) continue;
+        if (caps.name == printerName) return folder;
         readable.push_back(folder);
     }
     // An installation folder may be named after the printer while its
     // capability file spells the name otherwise.
     for (const std::string& folder : readable)
-        if (folder == printerName)
-            return folder;
+        if (folder == printerName) return folder;
     return std::nullopt;
 }
 
-std::vector<std::string> ListProfileFolders()
-{
-    return ListEntries(ProfilesRoot(), true);
-}
+std::vector<std::string> ListProfileFolders() { return ListEntries(ProfilesRoot(), true); }
 
-int CountProfileFolders()
-{
-    return static_cast<int>(ListProfileFolders().size());
-}
+int CountProfileFolders() { return static_cast<int>(ListProfileFolders().size()); }
 
 std::vector<std::string> ListProfileFiles(std::string_view printerFolder)
 {
@@ -220,26 +185,17 @@ int CountProfileFiles(std::string_view printerFolder)
     return static_cast<int>(ListProfileFiles(printerFolder).size());
 }
 
-std::vector<std::string> ListScannerFiles()
-{
-    return ListEntries(ScannersRoot(), false);
-}
+std::vector<std::string> ListScannerFiles() { return ListEntries(ScannersRoot(), false); }
 
-int CountScannerFiles()
-{
-    return static_cast<int>(ListScannerFiles().size());
-}
+int CountScannerFiles() { return static_cast<int>(ListScannerFiles().size()); }
 
 bool ReadScannerFile(std::string_view fileName, ScannerCapsRecord& record)
 {
-    if (!IsPlainName(fileName))
-        return false;
+    if (!IsPlainName(fileName)) return false;
     auto text = ReadHead(platform::ResolvePath(ScannersRoot(), fileName), kScannerTextLimit);
-    if (!text)
-        return false;
+    if (!text) return false;
     ScannerCapsRecord read;
-    if (!ParseScannerFile(*text, read))
-        return false;
+    if (!ParseScannerFile(*text, read)) return false;
     record = std::move(read);
     return true;
 }
@@ -247,12 +203,9 @@ bool ReadScannerFile(std::string_view fileName, ScannerCapsRecord& record)
 bool ScannerSupports(const ScannerCapsRecord& record, int dpi, int mode)
 {
     bool listed = std::find(record.resolutions.begin(), record.resolutions.end(), dpi) != record.resolutions.end();
-    if (!listed)
-        return false;
-    if (mode == 0)
-        return record.firstModeFlag != 0;
-    if (mode == 1)
-        return record.secondModeFlag != 0;
+    if (!listed) return false;
+    if (mode == 0) return record.firstModeFlag != 0;
+    if (mode == 1) return record.secondModeFlag != 0;
     return true;
 }
 
@@ -273,8 +226,7 @@ std::vector<IdentifiedScsiScanner> IdentifyScsiScanners(const ScsiScannerFinder&
     int count = finder ? finder(records.data()) : 0;
     count = std::clamp(count, 0, kScannerInfoCapacity);
     std::vector<IdentifiedScsiScanner> found;
-    if (count == 0)
-        return found;
+    if (count == 0) return found;
     std::vector<ScannerIdentity> identities = ReadScannerIdentities();
     for (int i = 0; i < count; ++i) {
         const scannerinfo& record = records[static_cast<std::size_t>(i)];
@@ -300,15 +252,11 @@ bool LookupScannerFileForDevice(std::string& fileName, int target, const ScsiSca
 std::optional<std::filesystem::path> BuildProfilePath(std::string_view printerName, std::string_view scannerName)
 {
     auto folder = FindPrinterFolder(printerName);
-    if (!folder)
-        return std::nullopt;
+    if (!folder) return std::nullopt;
     std::string base;
-    if (!LookupScannerFileById(scannerName, base))
-        base = scannerName;
-    if (std::size_t dot = base.rfind('.'); dot != std::string::npos)
-        base.erase(dot);
-    if (!IsPlainName(base))
-        return std::nullopt;
+    if (!LookupScannerFileById(scannerName, base)) base = scannerName;
+    if (std::size_t dot = base.rfind('.'); dot != std::string::npos) base.erase(dot);
+    if (!IsPlainName(base)) return std::nullopt;
     return platform::ResolvePath(ProfilesRoot(), *folder) / base;
 }
 
@@ -321,27 +269,22 @@ bool ReadPrinterSettings(std::string_view printerFolder, int recordIndex, std::v
                          std::optional<std::string_view> fileName)
 {
     record.clear();
-    if (recordIndex < 0 || recordIndex > kMaxRecordIndex)
-        return false;
+    if (recordIndex < 0 || recordIndex > kMaxRecordIndex) return false;
     std::filesystem::path path;
     if (fileName && !fileName->empty() && platform::IsAbsolutePath(*fileName)) {
         path = platform::ResolvePath(*fileName);
     } else {
         auto folder = PrinterFolderPath(printerFolder);
         std::string_view relative = (fileName && !fileName->empty()) ? *fileName : std::string_view("settings.dat");
-        if (!folder || !StaysInside(relative))
-            return false;
+        if (!folder || !StaysInside(relative)) return false;
         path = platform::ResolvePath(*folder, relative);
     }
     auto header = ReadHead(path, kSettingsHeaderRead);
-    if (!header)
-        return false;
+    if (!header) return false;
     auto size = SettingsRecordSize(*header);
-    if (!size)
-        return false;
+    if (!size) return false;
     auto bytes = ReadExactly(path, static_cast<std::size_t>(recordIndex) * *size, *size);
-    if (!bytes)
-        return false;
+    if (!bytes) return false;
     record = std::move(*bytes);
     return true;
 }
@@ -349,43 +292,36 @@ bool ReadPrinterSettings(std::string_view printerFolder, int recordIndex, std::v
 bool ReadProfile(std::string_view profileFolder, std::string_view scannerModel, int modeIndex,
                  std::span<std::uint8_t, 2443> record)
 {
-    if (profileFolder.empty() || scannerModel.empty() || modeIndex < 0 || modeIndex > kMaxRecordIndex)
-        return false;
+    if (profileFolder.empty() || scannerModel.empty() || modeIndex < 0 || modeIndex > kMaxRecordIndex) return false;
     return ReadProfileRecord(scannerModel, profileFolder, modeIndex, record);
 }
 
 bool ReadProfileRecord(std::string_view scannerFile, std::string_view printerFolder, int recordIndex,
                        std::span<std::uint8_t, 2443> record)
 {
-    if (recordIndex < 0)
-        return false;
+    if (recordIndex < 0) return false;
     std::string name(scannerFile);
-    bool hasExtension = name.size() >= 4 && platform::EqualsIgnoringCase(std::string_view(name).substr(name.size() - 4), ".dat");
-    if (!hasExtension)
-        name += kProfileExtension;
+    bool hasExtension
+        = name.size() >= 4 && platform::EqualsIgnoringCase(std::string_view(name).substr(name.size() - 4), ".dat");
+    if (!hasExtension) name += kProfileExtension;
     auto folder = PrinterFolderPath(printerFolder);
-    if (!folder || !IsPlainName(name))
-        return false;
-    auto bytes = ReadExactly(platform::ResolvePath(*folder, name), ProfileRecordOffset(recordIndex), kProfileRecordSize);
-    if (!bytes)
-        return false;
+    if (!folder || !IsPlainName(name)) return false;
+    auto bytes
+        = ReadExactly(platform::ResolvePath(*folder, name), ProfileRecordOffset(recordIndex), kProfileRecordSize);
+    if (!bytes) return false;
     std::copy(bytes->begin(), bytes->end(), record.begin());
     return true;
 }
 
 bool ReadModeNames(PrinterCaps& caps, std::string_view scannerName)
 {
-    if (caps.formatVersion != 2)
-        return false;
+    if (caps.formatVersion != 2) return false;
     std::vector<std::string> names;
     if (auto path = ProfileFile(caps.name, scannerName, kModeNamesExtension))
-        if (auto text = ReadHead(*path, kModeNamesTextLimit))
-            names = ParseModeNames(*text, PrinterCaps::kMaxMedia);
+        if (auto text = ReadHead(*path, kModeNamesTextLimit)) names = ParseModeNames(*text, PrinterCaps::kMaxMedia);
     caps.mediaNames = {};
-    for (std::size_t i = 0; i < names.size(); ++i)
-        caps.mediaNames[i] = std::move(names[i]);
+    for (std::size_t i = 0; i < names.size(); ++i) caps.mediaNames[i] = std::move(names[i]);
     caps.mediaCount = static_cast<std::int16_t>(names.size());
-    if (caps.defaultMedia >= caps.mediaCount)
-        caps.defaultMedia = 0;
+    if (caps.defaultMedia >= caps.mediaCount) caps.defaultMedia = 0;
     return caps.mediaCount > 0;
 }

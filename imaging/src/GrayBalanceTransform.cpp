@@ -11,7 +11,7 @@ GrayBalanceTransform::GrayBalanceTransform(int cyan, int magenta, int yellow, in
 
 void GrayBalanceTransform::BuildTables(int cyan, int magenta, int yellow, int black)
 {
-    ShapedCurves curves{};
+    ShapedCurves curves {};
     BuildShapedCurves(10, cyan, magenta, yellow, black, curves);
     MirrorCurve(std::span<const std::uint8_t, 256>(curves.data(), 256), red_);
     MirrorCurve(std::span<const std::uint8_t, 256>(curves.data() + 256, 256), green_);
@@ -28,7 +28,7 @@ int GrayBalanceTransform::Apply(std::uint8_t* bits, int bytesPerRow, int rows)
             const int c = 255 - p[2];
             const int m = 255 - p[1];
             const int y = 255 - p[0];
-            const int grey = std::min({c, m, y});
+            const int grey = std::min({ c, m, y });
             const int shift = black_[grey] - grey;
             p[2] = red_[255 - std::clamp(c + shift, 0, 255)];
             p[1] = green_[255 - std::clamp(m + shift, 0, 255)];
@@ -40,11 +40,9 @@ int GrayBalanceTransform::Apply(std::uint8_t* bits, int bytesPerRow, int rows)
 
 int GrayBalanceTransform::Compose(const ColorTransform* next)
 {
-    if (next == nullptr || !next->IsTableTransform())
-        return 0;
+    if (next == nullptr || !next->IsTableTransform()) return 0;
     const auto* tables = dynamic_cast<const RgbLutTransform*>(next);
-    if (tables == nullptr)
-        return 0;
+    if (tables == nullptr) return 0;
     ComposeTable(red_, tables->RedTable());
     ComposeTable(green_, tables->GreenTable());
     ComposeTable(blue_, tables->BlueTable());

@@ -9,10 +9,8 @@ DoubleRect FitImageRect(const DoubleRect& rect, double maxWidth, double maxHeigh
     // One factor for both sides keeps the proportions without a division by
     // a side that may be 0.
     double factor = 1.0;
-    if (width > maxWidth && width > 0.0)
-        factor = std::min(factor, maxWidth / width);
-    if (height > maxHeight && height > 0.0)
-        factor = std::min(factor, maxHeight / height);
+    if (width > maxWidth && width > 0.0) factor = std::min(factor, maxWidth / width);
+    if (height > maxHeight && height > 0.0) factor = std::min(factor, maxHeight / height);
     width *= factor;
     height *= factor;
 

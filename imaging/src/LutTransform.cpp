@@ -26,12 +26,9 @@ struct Tetrahedron {
 // tetrahedron walks from the cell's first node to its opposite node one axis
 // at a time, largest offset first.
 constexpr Tetrahedron kTetrahedra[6] = {
-    {4, 6, {0, 0, 1}, {1, -1, 0}, {0, 1, -1}},
-    {4, 5, {0, 1, 0}, {1, 0, -1}, {0, -1, 1}},
-    {1, 5, {0, 1, 0}, {-1, 0, 1}, {1, -1, 0}},
-    {6, 2, {0, 0, 1}, {1, 0, -1}, {-1, 1, 0}},
-    {3, 2, {1, 0, 0}, {-1, 0, 1}, {0, 1, -1}},
-    {3, 1, {1, 0, 0}, {-1, 1, 0}, {0, -1, 1}},
+    { 4, 6, { 0, 0, 1 }, { 1, -1, 0 }, { 0, 1, -1 } }, { 4, 5, { 0, 1, 0 }, { 1, 0, -1 }, { 0, -1, 1 } },
+    { 1, 5, { 0, 1, 0 }, { -1, 0, 1 }, { 1, -1, 0 } }, { 6, 2, { 0, 0, 1 }, { 1, 0, -1 }, { -1, 1, 0 } },
+    { 3, 2, { 1, 0, 0 }, { -1, 0, 1 }, { 0, 1, -1 } }, { 3, 1, { 1, 0, 0 }, { -1, 1, 0 }, { 0, -1, 1 } },
 };
 
 constexpr int kSupportedNodes = 9;
@@ -50,8 +47,8 @@ inline std::uint8_t ClampOutput(int value)
 
 inline std::int32_t PackPair(int low, int high)
 {
-    return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(high)) << 16) |
-                                     static_cast<std::uint16_t>(low));
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(high)) << 16)
+                                     | static_cast<std::uint16_t>(low));
 }
 
 } // namespace
@@ -60,8 +57,7 @@ LutTransform::LutTransform(int nodesPerAxis, std::span<const std::int16_t> nodes
 {
     // The geometry below and both blocks are laid out for 2^k + 1 nodes; the
     // copier uses 9 and nothing else is supported.
-    if (nodesPerAxis != kSupportedNodes)
-        throw std::invalid_argument("look-up grid must have 9 nodes per axis");
+    if (nodesPerAxis != kSupportedNodes) throw std::invalid_argument("look-up grid must have 9 nodes per axis");
     nodesPerAxis_ = static_cast<std::int16_t>(nodesPerAxis);
     bitsPerAxis_ = static_cast<std::int16_t>((std::log(nodesPerAxis - 1.0) + 0.0001) / std::log(2.0));
     cellsPerAxis_ = static_cast<std::int16_t>(1 << bitsPerAxis_);
@@ -70,9 +66,9 @@ LutTransform::LutTransform(int nodesPerAxis, std::span<const std::int16_t> nodes
     cellMask_ = static_cast<std::int16_t>(cellsPerAxis_ - 1);
     offsetMask_ = static_cast<std::int16_t>(cellWidth_ - 1);
 
-    const std::size_t nodeCount = static_cast<std::size_t>(cellsPerAxis_ + 1) * (cellsPerAxis_ + 1) * (cellsPerAxis_ + 1);
-    if (nodes.size() < nodeCount * 3)
-        throw std::invalid_argument("look-up grid: too few node values");
+    const std::size_t nodeCount
+        = static_cast<std::size_t>(cellsPerAxis_ + 1) * (cellsPerAxis_ + 1) * (cellsPerAxis_ + 1);
+    if (nodes.size() < nodeCount * 3) throw std::invalid_argument("look-up grid: too few node values");
     nodes_.assign(nodes.begin(), nodes.begin() + static_cast<std::ptrdiff_t>(nodeCount * 3));
     const std::size_t cellCount = static_cast<std::size_t>(cellsPerAxis_) * cellsPerAxis_ * cellsPerAxis_;
     coefficients_.assign(cellCount * 6 * 9, 0);
@@ -83,8 +79,8 @@ LutTransform::LutTransform(int nodesPerAxis, std::span<const std::int16_t> nodes
     BuildAxisTables();
     PrecomputeTetrahedra();
     kernel_ = BlockKernelAvailable() ? LutKernel::Block
-              : VectorKernelAvailable() ? LutKernel::Vector
-                                        : LutKernel::Table;
+        : VectorKernelAvailable()    ? LutKernel::Vector
+                                     : LutKernel::Table;
 }
 
 void LutTransform::SetInputCurve(const ByteTable& curve)
@@ -135,7 +131,8 @@ void LutTransform::PrecomputeTetrahedra()
                         const int da = pa[r] - p0[r];
                         const int db = pb[r] - p0[r];
                         for (int c = 0; c < 3; ++c)
-                            coef[r * 3 + c] = static_cast<std::int16_t>(tet.m0[c] * d7 + tet.m1[c] * da + tet.m2[c] * db);
+                            coef[r * 3 + c]
+                                = static_cast<std::int16_t>(tet.m0[c] * d7 + tet.m1[c] * da + tet.m2[c] * db);
                     }
                 }
             }
@@ -175,8 +172,7 @@ void LutTransform::BuildCellRecords()
 
 int LutTransform::AbsorbTransform(ColorTransform* other)
 {
-    if (other == nullptr)
-        return 0;
+    if (other == nullptr) return 0;
     const std::size_t count = nodes_.size() / 3;
     std::vector<std::uint8_t> row(count * 3);
     for (std::size_t k = 0; k < count; ++k) {
@@ -201,15 +197,21 @@ int LutTransform::Apply(std::uint8_t* bits, int bytesPerRow, int rows)
 
 int LutTransform::ApplyWith(LutKernel kernel, std::uint8_t* bits, int bytesPerRow, int rows) const
 {
-    if (kernel == LutKernel::Block && !BlockKernelAvailable())
-        kernel = LutKernel::Vector;
-    if (kernel == LutKernel::Vector && !VectorKernelAvailable())
-        kernel = LutKernel::Table;
+    if (kernel == LutKernel::Block && !BlockKernelAvailable()) kernel = LutKernel::Vector;
+    if (kernel == LutKernel::Vector && !VectorKernelAvailable()) kernel = LutKernel::Table;
     switch (kernel) {
-    case LutKernel::Plain: ApplyPlain(bits, bytesPerRow, rows); break;
-    case LutKernel::Table: ApplyTable(bits, bytesPerRow, rows); break;
-    case LutKernel::Vector: ApplyVector(vectorRows_, bits, bytesPerRow, rows); break;
-    case LutKernel::Block: ApplyVector(blockRows_, bits, bytesPerRow, rows); break;
+    case LutKernel::Plain:
+        ApplyPlain(bits, bytesPerRow, rows);
+        break;
+    case LutKernel::Table:
+        ApplyTable(bits, bytesPerRow, rows);
+        break;
+    case LutKernel::Vector:
+        ApplyVector(vectorRows_, bits, bytesPerRow, rows);
+        break;
+    case LutKernel::Block:
+        ApplyVector(blockRows_, bits, bytesPerRow, rows);
+        break;
     }
     return 1;
 }
@@ -262,12 +264,14 @@ inline void LutTransform::TablePixel(std::uint8_t* p) const
     const int fg = ag & 0xFF;
     const int fb = ab & 0xFF;
     const int cell = (ar + ag + ab) >> 8;
-    const std::int32_t* rec = &cellRecords_[static_cast<std::size_t>(cell * 6 + TetrahedronIndex(fr, fg, fb)) * kRecordWords];
+    const std::int32_t* rec
+        = &cellRecords_[static_cast<std::size_t>(cell * 6 + TetrahedronIndex(fr, fg, fb)) * kRecordWords];
     int out[3];
     for (int r = 0; r < 3; ++r) {
         const std::int32_t w01 = rec[2 * r];
         const std::int32_t w2p = rec[2 * r + 1];
-        const std::int32_t sum = static_cast<std::int16_t>(w01) * fr + (w01 >> 16) * fg + static_cast<std::int16_t>(w2p) * fb;
+        const std::int32_t sum
+            = static_cast<std::int16_t>(w01) * fr + (w01 >> 16) * fg + static_cast<std::int16_t>(w2p) * fb;
         // Division by the cell width (32), truncating toward zero.
         out[r] = ((sum + ((sum >> 31) & 31)) >> 5) + (w2p >> 16);
     }
@@ -281,8 +285,7 @@ void LutTransform::ApplyTable(std::uint8_t* bits, int bytesPerRow, int rows) con
     const int pixels = bytesPerRow / 3;
     for (int row = 0; row < rows; ++row) {
         std::uint8_t* p = bits + static_cast<std::ptrdiff_t>(row) * bytesPerRow;
-        for (int x = 0; x < pixels; ++x, p += 3)
-            TablePixel(p);
+        for (int x = 0; x < pixels; ++x, p += 3) TablePixel(p);
     }
 }
 
@@ -334,15 +337,14 @@ __attribute__((always_inline)) inline std::uint32_t VectorPixel(const VectorTabl
     const __m128i sum = _mm_add_epi32(_mm_madd_epi16(first, offRG), _mm_madd_epi16(second, offB));
     const __m128i bias = _mm_and_si128(_mm_srai_epi32(sum, 31), _mm_set1_epi32(31));
     __m128i v = _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(sum, bias), 5), _mm_srai_epi32(second, 16));
-    if constexpr (Wrap)
-        v = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+    if constexpr (Wrap) v = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
     v = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
 }
 
 template <bool Wrap>
-__attribute__((always_inline)) inline void VectorRows(const VectorTables& tables, std::uint8_t* bits,
-                                                      int bytesPerRow, int rows)
+__attribute__((always_inline)) inline void VectorRows(const VectorTables& tables, std::uint8_t* bits, int bytesPerRow,
+                                                      int rows)
 {
     const int pixels = bytesPerRow / 3;
     // Documents repeat colours (paper, text): one remembered pixel saves the
@@ -394,15 +396,14 @@ __attribute__((always_inline)) inline void VectorRows(const VectorTables& tables
 
 // The same code compiled for the baseline and for AVX2 (three-operand
 // instructions), with and without the 16-bit wrap.
-template <bool Wrap>
-void VectorRowsBaseline(const VectorTables& tables, std::uint8_t* bits, int bytesPerRow, int rows)
+template <bool Wrap> void VectorRowsBaseline(const VectorTables& tables, std::uint8_t* bits, int bytesPerRow, int rows)
 {
     VectorRows<Wrap>(tables, bits, bytesPerRow, rows);
 }
 
 template <bool Wrap>
-__attribute__((target("avx2"))) void VectorRowsAvx2(const VectorTables& tables, std::uint8_t* bits,
-                                                    int bytesPerRow, int rows)
+__attribute__((target("avx2"))) void VectorRowsAvx2(const VectorTables& tables, std::uint8_t* bits, int bytesPerRow,
+                                                    int rows)
 {
     VectorRows<Wrap>(tables, bits, bytesPerRow, rows);
 }
@@ -416,8 +417,7 @@ struct BlockConstants {
     alignas(64) std::uint16_t left[32]; // lane k takes lane k - 1
     BlockConstants()
     {
-        for (int k = 0; k < 32; ++k)
-            left[k] = static_cast<std::uint16_t>(k == 0 ? 0 : k - 1);
+        for (int k = 0; k < 32; ++k) left[k] = static_cast<std::uint16_t>(k == 0 ? 0 : k - 1);
         for (int c = 0; c < 3; ++c)
             for (int k = 0; k < 32; ++k) {
                 const int byte = 3 * k + c;
@@ -428,16 +428,14 @@ struct BlockConstants {
 };
 
 template <bool Wrap>
-__attribute__((target("avx512f,avx512bw,avx512vl,avx2"))) void VectorRowsAvx512(const VectorTables& tables,
-                                                                                std::uint8_t* bits, int bytesPerRow,
-                                                                                int rows)
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2"))) void
+VectorRowsAvx512(const VectorTables& tables, std::uint8_t* bits, int bytesPerRow, int rows)
 {
     const std::uint16_t* curve = tables.curve;
     static const BlockConstants constants;
     const int pixels = bytesPerRow / 3;
     __m512i curveTable[8];
-    for (int k = 0; k < 8; ++k)
-        curveTable[k] = _mm512_loadu_si512(curve + 32 * k);
+    for (int k = 0; k < 8; ++k) curveTable[k] = _mm512_loadu_si512(curve + 32 * k);
     __m512i channelWord[3];
     __m512i channelShift[3];
     for (int c = 0; c < 3; ++c) {
@@ -465,7 +463,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx2"))) void VectorRowsAvx512(
             const __m512i lo = _mm512_loadu_si512(p);
             const __m512i hi = _mm512_maskz_loadu_epi8(0xFFFFFFFFull, p + 64);
             // A block equal to the one before (paper) is copied.
-            if (havePrevious && (_mm512_cmpneq_epi8_mask(lo, previousLo) | _mm512_cmpneq_epi8_mask(hi, previousHi)) == 0) {
+            if (havePrevious
+                && (_mm512_cmpneq_epi8_mask(lo, previousLo) | _mm512_cmpneq_epi8_mask(hi, previousHi)) == 0) {
                 std::memcpy(p, previousOut, 96);
                 continue;
             }
@@ -498,14 +497,17 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx2"))) void VectorRowsAvx512(
             __m512i t = _mm512_maskz_mov_epi16(_mm512_cmpgt_epi16_mask(fg, fr), three);
             t = _mm512_mask_add_epi16(t, _mm512_cmpgt_epi16_mask(fb, fr), t, one);
             t = _mm512_mask_add_epi16(t, _mm512_cmpgt_epi16_mask(fb, fg), t, one);
-            const __m512i cellIndex = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(cell[2], 6), _mm512_slli_epi16(cell[1], 3)), cell[0]);
-            const __m512i recordIndex = _mm512_add_epi16(_mm512_add_epi16(_mm512_slli_epi16(cellIndex, 2), _mm512_slli_epi16(cellIndex, 1)), t);
+            const __m512i cellIndex = _mm512_or_si512(
+                _mm512_or_si512(_mm512_slli_epi16(cell[2], 6), _mm512_slli_epi16(cell[1], 3)), cell[0]);
+            const __m512i recordIndex = _mm512_add_epi16(
+                _mm512_add_epi16(_mm512_slli_epi16(cellIndex, 2), _mm512_slli_epi16(cellIndex, 1)), t);
             _mm512_store_si512(record, recordIndex);
             for (int half = 0; half < 2; ++half) {
                 const __m256i r16 = half ? _mm512_extracti64x4_epi64(fr, 1) : _mm512_castsi512_si256(fr);
                 const __m256i g16 = half ? _mm512_extracti64x4_epi64(fg, 1) : _mm512_castsi512_si256(fg);
                 const __m256i b16 = half ? _mm512_extracti64x4_epi64(fb, 1) : _mm512_castsi512_si256(fb);
-                const __m512i rg = _mm512_or_si512(_mm512_cvtepu16_epi32(r16), _mm512_slli_epi32(_mm512_cvtepu16_epi32(g16), 16));
+                const __m512i rg
+                    = _mm512_or_si512(_mm512_cvtepu16_epi32(r16), _mm512_slli_epi32(_mm512_cvtepu16_epi32(g16), 16));
                 _mm512_store_si512(offsetsRG + 16 * half, rg);
                 _mm512_store_si512(offsetsB + 16 * half, _mm512_cvtepu16_epi32(b16));
             }
@@ -513,11 +515,10 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx2"))) void VectorRowsAvx512(
             // neighbour's have its result. Only a block made mostly of such
             // runs (text on paper) is worth the test per pixel.
             const __m512i left = _mm512_load_si512(constants.left);
-            const __mmask32 repeats =
-                _mm512_cmpeq_epi16_mask(recordIndex, _mm512_permutexvar_epi16(left, recordIndex)) &
-                _mm512_cmpeq_epi16_mask(fr, _mm512_permutexvar_epi16(left, fr)) &
-                _mm512_cmpeq_epi16_mask(fg, _mm512_permutexvar_epi16(left, fg)) &
-                _mm512_cmpeq_epi16_mask(fb, _mm512_permutexvar_epi16(left, fb)) & ~__mmask32{1};
+            const __mmask32 repeats = _mm512_cmpeq_epi16_mask(recordIndex, _mm512_permutexvar_epi16(left, recordIndex))
+                & _mm512_cmpeq_epi16_mask(fr, _mm512_permutexvar_epi16(left, fr))
+                & _mm512_cmpeq_epi16_mask(fg, _mm512_permutexvar_epi16(left, fg))
+                & _mm512_cmpeq_epi16_mask(fb, _mm512_permutexvar_epi16(left, fb)) & ~__mmask32 { 1 };
             const bool mostlyRuns = __builtin_popcount(repeats) >= 24;
             for (int k = 0; k < 32; ++k) {
                 if (mostlyRuns && (repeats >> k & 1)) {
@@ -527,12 +528,12 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx2"))) void VectorRowsAvx512(
                 const std::int16_t* rec = tables.records + static_cast<std::ptrdiff_t>(record[k]) * 16;
                 const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec));
                 const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec + 8));
-                const __m128i sum = _mm_add_epi32(_mm_madd_epi16(first, _mm_set1_epi32(static_cast<int>(offsetsRG[k]))),
-                                                  _mm_madd_epi16(second, _mm_set1_epi32(static_cast<int>(offsetsB[k]))));
+                const __m128i sum
+                    = _mm_add_epi32(_mm_madd_epi16(first, _mm_set1_epi32(static_cast<int>(offsetsRG[k]))),
+                                    _mm_madd_epi16(second, _mm_set1_epi32(static_cast<int>(offsetsB[k]))));
                 const __m128i bias = _mm_and_si128(_mm_srai_epi32(sum, 31), _mm_set1_epi32(31));
                 __m128i v = _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(sum, bias), 5), _mm_srai_epi32(second, 16));
-                if constexpr (Wrap)
-                    v = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+                if constexpr (Wrap) v = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
                 v = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
                 out[k] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
             }
@@ -549,7 +550,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx2"))) void VectorRowsAvx512(
             std::memcpy(p, previousOut, 96);
         }
         for (; x < pixels; ++x, p += 3) {
-            const std::uint32_t o = VectorPixel<Wrap>(tables, p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16));
+            const std::uint32_t o
+                = VectorPixel<Wrap>(tables, p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16));
             p[0] = static_cast<std::uint8_t>(o);
             p[1] = static_cast<std::uint8_t>(o >> 8);
             p[2] = static_cast<std::uint8_t>(o >> 16);
@@ -568,8 +570,7 @@ void LutTransform::ChooseVectorRows()
     else
         vectorRows_ = byteNodes_ ? VectorRowsBaseline<false> : VectorRowsBaseline<true>;
     blockRows_ = nullptr;
-    if (avx512)
-        blockRows_ = byteNodes_ ? VectorRowsAvx512<false> : VectorRowsAvx512<true>;
+    if (avx512) blockRows_ = byteNodes_ ? VectorRowsAvx512<false> : VectorRowsAvx512<true>;
 }
 
 bool LutTransform::BlockKernelAvailable()
@@ -578,11 +579,10 @@ bool LutTransform::BlockKernelAvailable()
     return available;
 }
 
-void LutTransform::ApplyVector(lut_detail::VectorRows rowsFunction, std::uint8_t* bits, int bytesPerRow,
-                               int rows) const
+void LutTransform::ApplyVector(lut_detail::VectorRows rowsFunction, std::uint8_t* bits, int bytesPerRow, int rows) const
 {
-    const VectorTables tables{curveWords_.data(), redAxis_.data(), greenAxis_.data(), blueAxis_.data(),
-                              axisOffsets_.data(), vectorRecords_.data()};
+    const VectorTables tables { curveWords_.data(), redAxis_.data(),     greenAxis_.data(),
+                                blueAxis_.data(),   axisOffsets_.data(), vectorRecords_.data() };
     rowsFunction(tables, bits, bytesPerRow, rows);
 }
 
@@ -592,7 +592,7 @@ bool LutTransform::VectorKernelAvailable() { return false; }
 
 bool LutTransform::BlockKernelAvailable() { return false; }
 
-void LutTransform::ChooseVectorRows() {}
+void LutTransform::ChooseVectorRows() { }
 
 void LutTransform::ApplyVector(lut_detail::VectorRows, std::uint8_t* bits, int bytesPerRow, int rows) const
 {
@@ -605,7 +605,7 @@ CurveLutTransform::CurveLutTransform(int nodesPerAxis, std::span<const std::int1
                                      std::span<const std::uint8_t, 256> curve)
     : LutTransform(nodesPerAxis, nodes)
 {
-    ByteTable table{};
+    ByteTable table {};
     std::copy(curve.begin(), curve.end(), table.begin());
     SetInputCurve(table);
 }

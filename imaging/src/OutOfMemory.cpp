@@ -14,7 +14,6 @@ void ExitOutOfMemory()
 std::byte* AllocateOrExit(std::size_t bytes)
 {
     auto* block = new (std::nothrow) std::byte[bytes == 0 ? 1 : bytes];
-    if (block == nullptr)
-        ExitOutOfMemory();
+    if (block == nullptr) ExitOutOfMemory();
     return block;
 }

@@ -60,8 +60,7 @@ void CPrintAbortDlg::reject()
 
 void CPrintAbortDlg::CentreOn(const QWidget* parent)
 {
-    if (!parent)
-        return;
+    if (!parent) return;
     const QRect outer = parent->window()->frameGeometry();
     const int x = outer.left() + outer.width() / 2 - width() / 2;
     const int y = outer.top() + outer.height() / 2 - height() / 2;

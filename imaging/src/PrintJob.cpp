@@ -21,8 +21,7 @@ void PumpOnce()
 {
     // Only the GUI thread has the dialog's events to deliver; a worker's
     // dialog is served by the GUI thread's own loop.
-    if (platform::onUiThread() && QCoreApplication::instance())
-        QCoreApplication::processEvents();
+    if (platform::onUiThread() && QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
 }
@@ -61,8 +60,7 @@ PrintJob::PrintJob(PrinterDevice* printer, QWidget* parent, bool showDialog) : p
     if (dc) {
         dc->SetAbortProc(&PrintJob::AbortProc);
         started_ = dc->StartDoc({ kDocumentName }) > 0;
-        if (started_)
-            started_ = dc->StartPage() > 0;
+        if (started_) started_ = dc->StartPage() > 0;
     }
     aborted_ = false;
 }
@@ -73,8 +71,7 @@ PrintJob::~PrintJob()
     // The context refuses page and document ends that do not match what it
     // started, so a refused or aborted document is left alone.
     if (platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr) {
-        if (!aborted_)
-            dc->EndPage();
+        if (!aborted_) dc->EndPage();
         dc->EndDoc();
     }
     DeleteDialog();
@@ -85,32 +82,27 @@ bool PrintJob::NextPage(bool showDialog, QWidget* parent)
     if (showDialog) {
         bool hasDialog = false;
         platform::runOnUi([&hasDialog] { hasDialog = !currentDialog.isNull(); });
-        if (!hasDialog)
-            CreateDialog(parent);
+        if (!hasDialog) CreateDialog(parent);
     }
     platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr;
-    if (!dc || dc->EndPage() < 0)
-        return false;
+    if (!dc || dc->EndPage() < 0) return false;
     return dc->StartPage() >= 0;
 }
 
 bool PrintJob::PumpMessages()
 {
-    if (!abortFlag.load())
-        PumpOnce();
+    if (!abortFlag.load()) PumpOnce();
     return abortFlag.load();
 }
 
 bool PrintJob::AbortProc()
 {
-    if (!abortFlag.load())
-        PumpOnce();
+    if (!abortFlag.load()) PumpOnce();
     return !abortFlag.load();
 }
 
 void PrintJob::Abort()
 {
     aborted_ = true;
-    if (platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr)
-        dc->AbortDoc();
+    if (platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr) dc->AbortDoc();
 }

@@ -28,8 +28,7 @@ constexpr std::array<std::string_view, 8> kSkippedPaperWords = {
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
-    if (text.size() < prefix.size())
-        return false;
+    if (text.size() < prefix.size()) return false;
     return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
         return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
     });
@@ -56,8 +55,7 @@ DeviceEntry SplitDeviceEntry(std::string_view entry)
     std::vector<std::string> words;
     const auto comma = entry.find(',');
     std::string_view first = entry.substr(0, comma);
-    if (!first.empty())
-        words.emplace_back(first);
+    if (!first.empty()) words.emplace_back(first);
     std::string_view rest = comma == std::string_view::npos ? std::string_view() : entry.substr(comma + 1);
     if (first.empty()) {
         // The device itself is missing: nothing after it counts.
@@ -67,19 +65,15 @@ DeviceEntry SplitDeviceEntry(std::string_view entry)
     std::string current;
     for (const char c : rest) {
         if (c == ',' || c == ' ') {
-            if (!current.empty())
-                words.push_back(std::move(current));
+            if (!current.empty()) words.push_back(std::move(current));
             current.clear();
         } else {
             current += c;
         }
     }
-    if (!current.empty())
-        words.push_back(std::move(current));
-    if (words.size() > 1)
-        parts.driver = words[1];
-    if (words.size() > 2)
-        parts.port = words[2];
+    if (!current.empty()) words.push_back(std::move(current));
+    if (words.size() > 1) parts.driver = words[1];
+    if (words.size() > 2) parts.port = words[2];
     return parts;
 }
 
@@ -89,17 +83,14 @@ PrinterDataReaders DataFolderPrinterReaders()
     PrinterDataReaders readers;
     readers.findPrinterFolder = [](const std::string& printerName, std::string& folder) {
         auto found = FindPrinterFolder(printerName);
-        if (!found)
-            return 0;
+        if (!found) return 0;
         folder = std::move(*found);
         return 1;
     };
-    readers.readPrinterCaps = [](const std::string& folder, PrinterCaps& caps) {
-        return ReadPrinterCaps(folder, caps) ? 1 : 0;
-    };
-    readers.readModeNames = [](PrinterCaps& caps, const std::string& scannerName) {
-        return ReadModeNames(caps, scannerName) ? 1 : 0;
-    };
+    readers.readPrinterCaps
+        = [](const std::string& folder, PrinterCaps& caps) { return ReadPrinterCaps(folder, caps) ? 1 : 0; };
+    readers.readModeNames
+        = [](PrinterCaps& caps, const std::string& scannerName) { return ReadModeNames(caps, scannerName) ? 1 : 0; };
     readers.buildDevModePath = [](const std::string& printerName, const std::string& scannerName) {
         return BuildDevModePath(printerName, scannerName).string();
     };
@@ -107,8 +98,7 @@ PrinterDataReaders DataFolderPrinterReaders()
                                      const std::string& fileName) -> std::optional<std::vector<std::byte>> {
         std::vector<std::uint8_t> record;
         const auto file = fileName.empty() ? std::nullopt : std::optional<std::string_view>(fileName);
-        if (!ReadPrinterSettings(folder, index, record, file))
-            return std::nullopt;
+        if (!ReadPrinterSettings(folder, index, record, file)) return std::nullopt;
         std::vector<std::byte> bytes(record.size());
         std::transform(record.begin(), record.end(), bytes.begin(), [](std::uint8_t b) { return std::byte { b }; });
         return bytes;
@@ -162,14 +152,12 @@ void PrinterDevice::SelectPrinter(const std::string& deviceName)
     driverName_.clear();
     printerFolder_.clear();
     const auto printer = spooler_.GetPrinter(deviceName);
-    if (!printer)
-        return;
+    if (!printer) return;
     portName_ = printer->port;
     driverName_ = printer->driver;
     if (readers_.findPrinterFolder) {
         std::string folder;
-        if (readers_.findPrinterFolder(driverName_, folder) == 1)
-            printerFolder_ = folder;
+        if (readers_.findPrinterFolder(driverName_, folder) == 1) printerFolder_ = folder;
     }
     Refresh();
     LoadSettingsRecord();
@@ -179,13 +167,11 @@ void PrinterDevice::SelectPrinter(const std::string& deviceName)
 
 void PrinterDevice::Refresh()
 {
-    supported_ = readers_.readPrinterCaps && !printerFolder_.empty() && readers_.readPrinterCaps(printerFolder_, caps_) != 0;
-    if (!supported_)
-        SetDefaultPrinterCaps(caps_);
-    if (caps_.mediaCount > PrinterCaps::kMaxMedia)
-        caps_.mediaCount = PrinterCaps::kMaxMedia;
-    if (caps_.defaultMedia < 0 || caps_.defaultMedia >= std::max<int>(caps_.mediaCount, 1))
-        caps_.defaultMedia = 0;
+    supported_
+        = readers_.readPrinterCaps && !printerFolder_.empty() && readers_.readPrinterCaps(printerFolder_, caps_) != 0;
+    if (!supported_) SetDefaultPrinterCaps(caps_);
+    if (caps_.mediaCount > PrinterCaps::kMaxMedia) caps_.mediaCount = PrinterCaps::kMaxMedia;
+    if (caps_.defaultMedia < 0 || caps_.defaultMedia >= std::max<int>(caps_.mediaCount, 1)) caps_.defaultMedia = 0;
     LoadMediaTable(nullptr);
     paper_ = PaperIndex(CurrentPaperList().defaultPaper);
     media_ = MediaType(caps_.defaultMedia);
@@ -204,20 +190,17 @@ void PrinterDevice::Refresh()
 platform::DeviceContext* PrinterDevice::CreatePrinterDC()
 {
     dc_.reset();
-    if (!deviceName_.empty())
-        dc_ = spooler_.CreateDC(deviceName_, GetSettingsRecord());
+    if (!deviceName_.empty()) dc_ = spooler_.CreateDC(deviceName_, GetSettingsRecord());
     return dc_.get();
 }
 
 void PrinterDevice::ReadMargins()
 {
-    if (!dc_)
-        return;
+    if (!dc_) return;
     const int dpiX = dc_->GetDeviceCaps(platform::LOGPIXELSX);
     // The vertical measures use the vertical resolution.
     const int dpiY = dc_->GetDeviceCaps(platform::LOGPIXELSY);
-    if (dpiX <= 0 || dpiY <= 0)
-        return;
+    if (dpiX <= 0 || dpiY <= 0) return;
     paperRect_.left = -static_cast<double>(dc_->GetDeviceCaps(platform::PHYSICALOFFSETX)) / dpiX;
     paperRect_.top = -static_cast<double>(dc_->GetDeviceCaps(platform::PHYSICALOFFSETY)) / dpiY;
     paperRect_.right = static_cast<double>(dc_->GetDeviceCaps(platform::PHYSICALWIDTH)) / dpiX + paperRect_.left;
@@ -245,12 +228,10 @@ void PrinterDevice::ComputeMaxPaperSize()
 
 void PrinterDevice::LoadMediaTable(const std::string* profileName)
 {
-    if (caps_.formatVersion == 2 && profileName && readers_.readModeNames)
-        readers_.readModeNames(caps_, *profileName);
+    if (caps_.formatVersion == 2 && profileName && readers_.readModeNames) readers_.readModeNames(caps_, *profileName);
     MediaTable& table = CurrentMediaTable();
     table.count = std::clamp<int>(caps_.mediaCount, 0, MediaTable::kCapacity);
-    for (int i = 0; i < MediaTable::kCapacity; ++i)
-        table.names[i] = caps_.mediaNames[i];
+    for (int i = 0; i < MediaTable::kCapacity; ++i) table.names[i] = caps_.mediaNames[i];
 }
 
 void PrinterDevice::SetProfileName(const std::string& modelName)
@@ -260,12 +241,14 @@ void PrinterDevice::SetProfileName(const std::string& modelName)
     SetMediaType(media_);
 }
 
-bool PrinterDevice::PrinterExists() const { return !deviceName_.empty() && spooler_.GetPrinter(deviceName_).has_value(); }
+bool PrinterDevice::PrinterExists() const
+{
+    return !deviceName_.empty() && spooler_.GetPrinter(deviceName_).has_value();
+}
 
 std::optional<std::vector<std::byte>> PrinterDevice::ReadSettingsFile(const std::string& fileName) const
 {
-    if (!readers_.readPrinterSettings)
-        return std::nullopt;
+    if (!readers_.readPrinterSettings) return std::nullopt;
     return readers_.readPrinterSettings(printerFolder_, media_.Get(), fileName);
 }
 
@@ -273,20 +256,16 @@ bool PrinterDevice::LoadSettingsRecord()
 {
     record_.reset();
     auto defaults = spooler_.DefaultDevMode(deviceName_);
-    if (!defaults)
-        return false;
+    if (!defaults) return false;
     const platform::DevMode base = defaults->Public();
 
     std::optional<std::vector<std::byte>> read;
     if (readers_.buildDevModePath) {
         const std::string path = readers_.buildDevModePath(caps_.name, profileName_);
-        if (!path.empty())
-            read = ReadSettingsFile(path);
+        if (!path.empty()) read = ReadSettingsFile(path);
     }
-    if (!read)
-        read = ReadSettingsFile(std::string(kSettingsFolder) + "s" + DecimalText(base.dmDriverVersion) + ".dat");
-    if (!read)
-        read = ReadSettingsFile(std::string(kSettingsFolder) + "settings.dat");
+    if (!read) read = ReadSettingsFile(std::string(kSettingsFolder) + "s" + DecimalText(base.dmDriverVersion) + ".dat");
+    if (!read) read = ReadSettingsFile(std::string(kSettingsFolder) + "settings.dat");
 
     if (read) {
         if (auto record = platform::DevModeRecord::FromBytes(*read)) {
@@ -314,8 +293,7 @@ bool PrinterDevice::LoadSettingsRecord()
 std::optional<std::vector<PaperIndex>> PrinterDevice::BuildPaperList()
 {
     const auto papers = spooler_.Papers(deviceName_, GetSettingsRecord());
-    if (!papers)
-        return std::nullopt;
+    if (!papers) return std::nullopt;
 
     PaperList& list = CurrentPaperList();
     list.entries.clear();
@@ -324,20 +302,22 @@ std::optional<std::vector<PaperIndex>> PrinterDevice::BuildPaperList()
 
     const auto& standard = StandardPaperTable();
     const int row = caps_.GetStandardPaper();
-    const std::string_view wanted = row >= 0 && row < static_cast<int>(standard.size()) ? std::string_view(standard[row].name) : std::string_view("None");
+    const std::string_view wanted = row >= 0 && row < static_cast<int>(standard.size())
+        ? std::string_view(standard[row].name)
+        : std::string_view("None");
     int best = 0;
     bool exact = false;
     for (const auto& paper : *papers) {
-        const bool skipped = std::any_of(kSkippedPaperWords.begin(), kSkippedPaperWords.end(),
-                                         [&](std::string_view word) { return paper.name.find(word) != std::string::npos; })
+        const bool skipped
+            = std::any_of(kSkippedPaperWords.begin(), kSkippedPaperWords.end(),
+                          [&](std::string_view word) { return paper.name.find(word) != std::string::npos; })
             || paper.name.find(kPhotoPaperName) != std::string::npos
             // A paper without a size would end the list for every caller.
             || (paper.width <= 0 && paper.height <= 0);
-        if (skipped)
-            continue;
+        if (skipped) continue;
         const int k = static_cast<int>(list.entries.size());
-        list.entries.push_back({ k, paper.name, paper.width / 10.0 * kInchesPerMillimetre,
-                                 paper.height / 10.0 * kInchesPerMillimetre });
+        list.entries.push_back(
+            { k, paper.name, paper.width / 10.0 * kInchesPerMillimetre, paper.height / 10.0 * kInchesPerMillimetre });
         answer.emplace_back(k);
         if (!exact) {
             if (StartsWithIgnoringCase(paper.name, wanted)) {
@@ -361,26 +341,22 @@ std::optional<std::vector<PaperIndex>> PrinterDevice::BuildPaperList()
 
 bool PrinterDevice::MergeIntoRecord(const platform::DevMode& fields)
 {
-    if (!record_ || !PrinterExists())
-        return false;
+    if (!record_ || !PrinterExists()) return false;
     platform::DevModeRecord changed = *record_;
     changed.SetPublic(fields);
-    if (!spooler_.MergeDevMode(deviceName_, changed))
-        return false;
+    if (!spooler_.MergeDevMode(deviceName_, changed)) return false;
     record_ = std::move(changed);
     return true;
 }
 
 bool PrinterDevice::SetPaper(PaperIndex paper)
 {
-    if (paper.Get() == 0 || !record_)
-        return false;
+    if (paper.Get() == 0 || !record_) return false;
     platform::DevMode fields = record_->Public();
     fields.dmFields = platform::DM_PAPERLENGTH | platform::DM_PAPERWIDTH;
     fields.dmPaperLength = static_cast<std::int16_t>(paper.GetHeight() / kInchesPerMillimetre * 10.0);
     fields.dmPaperWidth = static_cast<std::int16_t>(paper.GetWidth() / kInchesPerMillimetre * 10.0);
-    if (!MergeIntoRecord(fields))
-        return false;
+    if (!MergeIntoRecord(fields)) return false;
     paper_ = paper;
     // The page size and margins belong to the new paper: read them from a
     // context made with it.
@@ -411,11 +387,9 @@ bool PrinterDevice::IsBanding() const
 
 bool PrinterDevice::SetMediaType(MediaType media)
 {
-    if (!PrinterExists())
-        return false;
+    if (!PrinterExists()) return false;
     media_ = media;
-    if (!LoadSettingsRecord())
-        return false;
+    if (!LoadSettingsRecord()) return false;
     CreatePrinterDC();
     return true;
 }
@@ -424,14 +398,12 @@ void PrinterDevice::GetDefaultMediaType(MediaType& media) const { media = MediaT
 
 bool PrinterDevice::SetResolution(int dpi)
 {
-    if (!record_ || dpi <= 0 || dpi > 0x7fff)
-        return false;
+    if (!record_ || dpi <= 0 || dpi > 0x7fff) return false;
     platform::DevMode fields = record_->Public();
     fields.dmFields = platform::DM_PRINTQUALITY | platform::DM_YRESOLUTION;
     fields.dmPrintQuality = static_cast<std::int16_t>(dpi);
     fields.dmYResolution = static_cast<std::int16_t>(dpi);
-    if (!MergeIntoRecord(fields))
-        return false;
+    if (!MergeIntoRecord(fields)) return false;
     CreatePrinterDC();
     return true;
 }
@@ -442,11 +414,9 @@ std::vector<IntPair> PrinterDevice::GetResolutions() const
     const auto listed = spooler_.Resolutions(deviceName_, GetSettingsRecord());
     const std::size_t count = listed ? listed->size() : 0;
     if (count < 1 || count > kMaxResolutions) {
-        for (const int dpi : { 72, 120, 180, 300, 360, 600, 720, 800 })
-            pairs.emplace_back(dpi, dpi);
+        for (const int dpi : { 72, 120, 180, 300, 360, 600, 720, 800 }) pairs.emplace_back(dpi, dpi);
     } else {
-        for (const auto& resolution : *listed)
-            pairs.emplace_back(resolution.x, resolution.y);
+        for (const auto& resolution : *listed) pairs.emplace_back(resolution.x, resolution.y);
     }
     pairs.emplace_back(0, 0);
     return pairs;
@@ -459,8 +429,7 @@ std::string PrinterDevice::GetDriverVersionText() const
 
 void PrinterDevice::ShowDriverSettings()
 {
-    if (!record_)
-        return;
+    if (!record_) return;
     // The driver's dialog shows the settings but changes nothing here.
     platform::DevModeRecord shown = *record_;
     spooler_.ShowDevModeDialog(deviceName_, shown, false);
@@ -468,8 +437,7 @@ void PrinterDevice::ShowDriverSettings()
 
 void PrinterDevice::PrintSetupDialog()
 {
-    if (!record_)
-        return;
+    if (!record_) return;
     platform::DevModeRecord edited = *record_;
     spooler_.ShowDevModeDialog(deviceName_, edited, true);
     record_ = std::move(edited);

@@ -12,15 +12,11 @@ namespace {
 constexpr char kLineEnd[] = "\r\n";
 constexpr char kEndMark = '\xFF';
 
-bool IsCSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::string_view SkipSpace(std::string_view text)
 {
-    while (!text.empty() && IsCSpace(text.front()))
-        text.remove_prefix(1);
+    while (!text.empty() && IsCSpace(text.front())) text.remove_prefix(1);
     return text;
 }
 
@@ -34,24 +30,21 @@ std::int16_t LeadingShort(std::string_view text)
     }
     long value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9')
-            break;
+        if (c < '0' || c > '9') break;
         value = std::min<long>(value * 10 + (c - '0'), 1L << 20);
     }
     value = negative ? -value : value;
-    return static_cast<std::int16_t>(std::clamp<long>(value, std::numeric_limits<std::int16_t>::min(),
-                                                      std::numeric_limits<std::int16_t>::max()));
+    return static_cast<std::int16_t>(
+        std::clamp<long>(value, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 
 double LeadingDouble(std::string_view text)
 {
     text = SkipSpace(text);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     double value = 0.0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (error != std::errc() || !std::isfinite(value))
-        return 0.0;
+    if (error != std::errc() || !std::isfinite(value)) return 0.0;
     return value;
 }
 
@@ -86,13 +79,11 @@ std::optional<std::string_view> TextLines::Next()
 {
     for (std::size_t i = position_; i < text_.size(); ++i) {
         char c = text_[i];
-        if (c == kEndMark)
-            break;
+        if (c == kEndMark) break;
         if (c == '\r' || c == '\n') {
             std::string_view line = text_.substr(position_, i - position_);
             position_ = i + 1;
-            if (c == '\r' && position_ < text_.size() && text_[position_] == '\n')
-                ++position_;
+            if (c == '\r' && position_ < text_.size() && text_[position_] == '\n') ++position_;
             return line;
         }
     }
@@ -101,43 +92,35 @@ std::optional<std::string_view> TextLines::Next()
     return std::nullopt;
 }
 
-bool TextLines::MoreDataFollows() const
-{
-    return position_ >= text_.size() || text_[position_] != '\0';
-}
+bool TextLines::MoreDataFollows() const { return position_ >= text_.size() || text_[position_] != '\0'; }
 
 std::optional<std::int16_t> ParseShortLine(TextLines& lines)
 {
     auto line = lines.Next();
-    if (!line)
-        return std::nullopt;
+    if (!line) return std::nullopt;
     return LeadingShort(*line);
 }
 
 std::optional<double> ParseDoubleLine(TextLines& lines)
 {
     auto line = lines.Next();
-    if (!line)
-        return std::nullopt;
+    if (!line) return std::nullopt;
     return LeadingDouble(*line);
 }
 
 std::optional<std::string> ParseStringLine(TextLines& lines)
 {
     auto line = lines.Next();
-    if (!line)
-        return std::nullopt;
+    if (!line) return std::nullopt;
     return std::string(*line);
 }
 
 std::optional<std::size_t> SettingsRecordSize(std::span<const std::uint8_t> header)
 {
-    if (header.size() < kSettingsMinimumSize)
-        return std::nullopt;
+    if (header.size() < kSettingsMinimumSize) return std::nullopt;
     std::size_t size = LittleEndian16(header, kDevModeSizeOffset);
     std::size_t driverExtra = LittleEndian16(header, kDevModeDriverExtraOffset);
-    if (size < kSettingsMinimumSize)
-        return std::nullopt;
+    if (size < kSettingsMinimumSize) return std::nullopt;
     return size + driverExtra;
 }
 
@@ -145,42 +128,35 @@ bool ParsePrinterCaps(std::span<const std::uint8_t> text, PrinterCaps& caps)
 {
     TextLines lines(text);
     auto name = ParseStringLine(lines);
-    if (!name)
-        return false;
+    if (!name) return false;
     if (*name == kVersion2Mark) {
         caps.formatVersion = 2;
         name = ParseStringLine(lines);
-        if (!name)
-            return false;
+        if (!name) return false;
     }
     caps.name = std::move(*name);
 
     std::int16_t* values[] = { &caps.firstValue, &caps.standardPaper, &caps.thirdValue };
     for (std::int16_t* value : values) {
         auto read = ParseShortLine(lines);
-        if (!read)
-            return false;
+        if (!read) return false;
         *value = *read;
     }
-    if (caps.standardPaper < 0 || caps.standardPaper >= kStandardPaperRows)
-        caps.standardPaper = 0;
+    if (caps.standardPaper < 0 || caps.standardPaper >= kStandardPaperRows) caps.standardPaper = 0;
     for (std::uint8_t& flag : caps.flags) {
         auto read = ParseShortLine(lines);
-        if (!read)
-            return false;
+        if (!read) return false;
         flag = static_cast<std::uint8_t>(*read & 0xFF);
     }
 
     auto count = ParseShortLine(lines);
     auto defaultMedia = count ? ParseShortLine(lines) : std::nullopt;
-    if (!count || !defaultMedia)
-        return false;
+    if (!count || !defaultMedia) return false;
     caps.mediaCount = std::clamp<std::int16_t>(*count, 0, PrinterCaps::kMaxMedia);
     caps.defaultMedia = (*defaultMedia >= 0 && *defaultMedia < caps.mediaCount) ? *defaultMedia : 0;
     for (int i = 0; i < caps.mediaCount; ++i) {
         auto media = ParseStringLine(lines);
-        if (!media)
-            return false;
+        if (!media) return false;
         caps.mediaNames[i] = std::move(*media);
     }
     if (caps.formatVersion == 2) {
@@ -197,10 +173,8 @@ std::string WriteCapsFile(std::string_view driverName)
     std::string out;
     AppendLine(out, kVersion2Mark);
     AppendLine(out, driverName);
-    for (std::string_view line : { "1", "1", "0", "113", "1", "8", "4" })
-        AppendLine(out, line);
-    for (int i = 0; i < 16; ++i)
-        AppendLine(out, "0");
+    for (std::string_view line : { "1", "1", "0", "113", "1", "8", "4" }) AppendLine(out, line);
+    for (int i = 0; i < 16; ++i) AppendLine(out, "0");
     return out;
 }
 
@@ -210,8 +184,7 @@ std::vector<std::string> ParseModeNames(std::span<const std::uint8_t> text, std:
     TextLines lines(text);
     while (names.size() < limit) {
         auto line = lines.Next();
-        if (!line)
-            break;
+        if (!line) break;
         names.emplace_back(*line);
     }
     return names;
@@ -220,8 +193,7 @@ std::vector<std::string> ParseModeNames(std::span<const std::uint8_t> text, std:
 std::string WriteModeNames(std::span<const std::string> names)
 {
     std::string out;
-    for (const std::string& name : names)
-        AppendLine(out, name);
+    for (const std::string& name : names) AppendLine(out, name);
     return out;
 }
 
@@ -231,23 +203,20 @@ bool ParseScannerFile(std::span<const std::uint8_t> text, ScannerCapsRecord& rec
     auto name = ParseStringLine(lines);
     auto identity = name ? ParseStringLine(lines) : std::nullopt;
     auto count = identity ? ParseShortLine(lines) : std::nullopt;
-    if (!count)
-        return false;
+    if (!count) return false;
     record.name = std::move(*name);
     record.identity = std::move(*identity);
     record.resolutions.clear();
     for (int i = 0; i < *count; ++i) {
         auto resolution = ParseShortLine(lines);
-        if (!resolution)
-            return false;
+        if (!resolution) return false;
         record.resolutions.push_back(*resolution);
     }
     auto first = ParseShortLine(lines);
     auto second = first ? ParseShortLine(lines) : std::nullopt;
     auto width = second ? ParseDoubleLine(lines) : std::nullopt;
     auto height = width ? ParseDoubleLine(lines) : std::nullopt;
-    if (!height)
-        return false;
+    if (!height) return false;
     record.firstModeFlag = *first;
     record.secondModeFlag = *second;
     record.width = *width;
@@ -258,13 +227,11 @@ bool ParseScannerFile(std::span<const std::uint8_t> text, ScannerCapsRecord& rec
     record.twainSourceName.clear();
     record.twainFlag = 0;
     auto extra = ParseStringLine(lines);
-    if (!extra)
-        return true;
+    if (!extra) return true;
     record.extraTextFlag = extra->empty() ? 0 : 1;
     record.extraText = std::move(*extra);
     auto source = ParseStringLine(lines);
-    if (!source)
-        return true;
+    if (!source) return true;
     record.twainSourceName = std::move(*source);
     record.twainFlag = lines.MoreDataFollows() ? 1 : 0;
     return true;
@@ -276,8 +243,7 @@ std::string WriteScannerFile(const ScannerDescription& description)
     AppendLine(out, description.name);
     AppendLine(out, description.sourceText);
     AppendLine(out, ToText(static_cast<int>(description.resolutions.size())));
-    for (const auto& [first, second] : description.resolutions)
-        AppendLine(out, ToText(first) + " " + ToText(second));
+    for (const auto& [first, second] : description.resolutions) AppendLine(out, ToText(first) + " " + ToText(second));
     AppendLine(out, "1");
     AppendLine(out, "1");
     AppendLine(out, FormatInches(description.width));
@@ -292,8 +258,8 @@ std::string WriteScannerFile(const ScannerDescription& description)
 std::string FormatInches(double inches)
 {
     std::array<char, 32> buffer;
-    auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), inches,
-                                      std::chars_format::general, 6);
+    auto [end, error]
+        = std::to_chars(buffer.data(), buffer.data() + buffer.size(), inches, std::chars_format::general, 6);
     return std::string(buffer.data(), end);
 }
 

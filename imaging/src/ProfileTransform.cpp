@@ -22,8 +22,7 @@ bool ReadRecord(const ProfileRecordReader& given, std::string_view folder, std::
                 std::span<std::uint8_t, kProfileRecordSize> record)
 {
     const ProfileRecordReader& reader = given ? given : DefaultProfileRecordReader();
-    if (!reader)
-        return false;
+    if (!reader) return false;
     try {
         return reader(folder, model, mode, record);
     } catch (...) {
@@ -40,7 +39,7 @@ const ProfileRecordReader& DefaultProfileRecordReader() { return DefaultReaderSl
 
 std::array<std::int16_t, 729 * 3> IdentityGridNodes()
 {
-    std::array<std::int16_t, 729 * 3> nodes{};
+    std::array<std::int16_t, 729 * 3> nodes {};
     auto v = [](int n) { return static_cast<std::int16_t>(n == 8 ? 255 : 32 * n); };
     for (int r = 0; r < 9; ++r)
         for (int g = 0; g < 9; ++g)
@@ -71,7 +70,8 @@ ProfileTransform::ProfileTransform(std::string_view profileFolder, std::string_v
             return;
         }
         std::vector<std::int16_t> nodes(record.begin() + 256, record.end());
-        ownedLut_ = std::make_unique<CurveLutTransform>(9, nodes, std::span<const std::uint8_t, 256>(record.data(), 256));
+        ownedLut_
+            = std::make_unique<CurveLutTransform>(9, nodes, std::span<const std::uint8_t, 256>(record.data(), 256));
         lut_ = ownedLut_.get();
     } catch (const std::bad_alloc&) {
         status_ = -1;
@@ -104,8 +104,7 @@ void ProfileTransform::Build(const ChainAdjustments& adjustments)
 
 int ProfileTransform::Apply(std::uint8_t* bits, int bytesPerRow, int rows)
 {
-    if (lut_ == nullptr)
-        return -1;
+    if (lut_ == nullptr) return -1;
     lut_->Apply(bits, bytesPerRow, rows);
     return 1;
 }

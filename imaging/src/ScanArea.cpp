@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr std::string_view kBuiltInPaperSizes =
-    "3x5| 3.0 5.0 |4x6| 4.0 6.0 |5x7| 5.0 7.0 |8.5x11| 8.48 11.0 |11x17| 11.0 17.0 |";
+constexpr std::string_view kBuiltInPaperSizes
+    = "3x5| 3.0 5.0 |4x6| 4.0 6.0 |5x7| 5.0 7.0 |8.5x11| 8.48 11.0 |11x17| 11.0 17.0 |";
 constexpr int kDefaultResolutions[] = { 50, 72, 120, 180, 240, 300, 360, 600 };
 constexpr double kPaperSlack = 0.02;
 // An edge typed as 0.29 is 28.999999... hundredths in binary; the tolerance
@@ -25,8 +25,7 @@ double TruncateToHundredths(double value)
 
 std::string_view SkipBlanks(std::string_view text)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     return text;
 }
 
@@ -35,8 +34,7 @@ double ReadNumber(std::string_view& text)
     text = SkipBlanks(text);
     double value = 0.0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc())
-        return 0.0;
+    if (error != std::errc()) return 0.0;
     text.remove_prefix(static_cast<std::size_t>(end - text.data()));
     return value;
 }
@@ -57,8 +55,7 @@ int CScanArea::Load(std::string_view modelName, std::string_view twainSourceName
     std::vector<int> usable;
     if (!modelName.empty() && ReadScannerFile(modelName, record)) {
         for (std::int16_t dpi : record.resolutions)
-            if (dpi > 0 && usable.size() < static_cast<std::size_t>(kMaxResolutions))
-                usable.push_back(dpi);
+            if (dpi > 0 && usable.size() < static_cast<std::size_t>(kMaxResolutions)) usable.push_back(dpi);
     }
     // A description without a usable resolution would make every pixel
     // conversion divide by zero: it counts as unreadable.
@@ -86,26 +83,16 @@ int CScanArea::Load(std::string_view modelName, std::string_view twainSourceName
 
 void CScanArea::SetAreaPixels(int width, int height)
 {
-    if (resolution_ <= 0)
-        return;
+    if (resolution_ <= 0) return;
     width_ = static_cast<double>(width) / resolution_;
     height_ = static_cast<double>(height) / resolution_;
 }
 
-int CScanArea::GetWidthPixels() const
-{
-    return static_cast<int>(resolution_ * width_);
-}
+int CScanArea::GetWidthPixels() const { return static_cast<int>(resolution_ * width_); }
 
-int CScanArea::GetHeightPixels() const
-{
-    return static_cast<int>(resolution_ * height_);
-}
+int CScanArea::GetHeightPixels() const { return static_cast<int>(resolution_ * height_); }
 
-void CScanArea::GetAreaRectPixels(IntRect& rect) const
-{
-    rect = IntRect(0, 0, GetWidthPixels(), GetHeightPixels());
-}
+void CScanArea::GetAreaRectPixels(IntRect& rect) const { rect = IntRect(0, 0, GetWidthPixels(), GetHeightPixels()); }
 
 bool CScanArea::HasResolution(int dpi) const
 {
@@ -120,10 +107,8 @@ bool CScanArea::IsResolutionUsable(int dpi) const
 
 void CScanArea::ClampToArea(DoubleRect& rect) const
 {
-    if (width_ <= rect.Width())
-        rect.right = rect.left + width_;
-    if (height_ <= rect.Height())
-        rect.bottom = rect.top + height_;
+    if (width_ <= rect.Width()) rect.right = rect.left + width_;
+    if (height_ <= rect.Height()) rect.bottom = rect.top + height_;
     if (width_ <= rect.right) {
         rect.left -= rect.right - width_;
         rect.right = width_;
@@ -162,10 +147,7 @@ void CScanArea::SetCropSize(double width, double height)
     SetCropRect(rect);
 }
 
-void CScanArea::SetZoom(unsigned percent)
-{
-    zoom_ = std::clamp(percent, 50u, 200u);
-}
+void CScanArea::SetZoom(unsigned percent) { zoom_ = std::clamp(percent, 50u, 200u); }
 
 std::vector<PaperSize> CScanArea::BuildFittingPaperList()
 {
@@ -175,8 +157,7 @@ std::vector<PaperSize> CScanArea::BuildFittingPaperList()
     }
     std::vector<PaperSize> fitting;
     for (const PaperSize& size : paperSizes_)
-        if (size.width <= width_ + kPaperSlack && size.height <= height_ + kPaperSlack)
-            fitting.push_back(size);
+        if (size.width <= width_ + kPaperSlack && size.height <= height_ + kPaperSlack) fitting.push_back(size);
     return fitting;
 }
 
@@ -187,8 +168,7 @@ std::vector<PaperSize> CScanArea::ParsePaperSizeList(std::string_view text)
     std::vector<PaperSize> sizes;
     for (std::size_t i = 0; i < count; ++i) {
         std::size_t nameEnd = text.find('|');
-        if (nameEnd == std::string_view::npos)
-            break;
+        if (nameEnd == std::string_view::npos) break;
         PaperSize size;
         size.name = text.substr(0, nameEnd);
         text.remove_prefix(nameEnd + 1);

@@ -15,21 +15,18 @@ ToneCurveTransform::ToneCurveTransform(int strength) { BuildTables(strength); }
 
 void ToneCurveTransform::BuildTables(int strength)
 {
-    ShapedCurves curves{};
+    ShapedCurves curves {};
     BuildShapedCurves(strength, 0, 0, 0, 0, curves);
     MirrorCurve(Curve(curves, 0), red_);
     MirrorCurve(Curve(curves, 1), green_);
     MirrorCurve(Curve(curves, 2), blue_);
 }
 
-ColorCurveTransform::ColorCurveTransform(int strength, int a, int b, int c)
-{
-    BuildTables(strength, a, b, c);
-}
+ColorCurveTransform::ColorCurveTransform(int strength, int a, int b, int c) { BuildTables(strength, a, b, c); }
 
 void ColorCurveTransform::BuildTables(int strength, int a, int b, int c)
 {
-    ShapedCurves curves{};
+    ShapedCurves curves {};
     BuildShapedCurves(strength, a, b, c, 0, curves);
     MirrorCurve(Curve(curves, 0), red_);
     MirrorCurve(Curve(curves, 1), green_);
@@ -40,23 +37,20 @@ InverseColorCurveTransform::InverseColorCurveTransform(int a, int b, int c) { Bu
 
 void InverseColorCurveTransform::BuildTables(int a, int b, int c)
 {
-    ShapedCurves curves{};
+    ShapedCurves curves {};
     BuildShapedCurves(10, -a, -b, -c, 0, curves);
     MirrorCurve(Curve(curves, 0), red_);
     MirrorCurve(Curve(curves, 1), green_);
     MirrorCurve(Curve(curves, 2), blue_);
 }
 
-BrightnessCurveTransform::BrightnessCurveTransform(int value)
-    : InverseColorCurveTransform(value, value, value)
-{
-}
+BrightnessCurveTransform::BrightnessCurveTransform(int value) : InverseColorCurveTransform(value, value, value) { }
 
 GrayCurveTransform::GrayCurveTransform(int strength) { BuildTables(strength); }
 
 void GrayCurveTransform::BuildTables(int strength)
 {
-    ByteTable curve{};
+    ByteTable curve {};
     BuildShapedCurve(strength, 0, curve);
     MirrorCurve(curve, table_);
 }

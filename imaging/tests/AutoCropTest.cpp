@@ -58,7 +58,7 @@ private:
 // A colour whose grey ((R + G + B) / 3) equals the neutral bed's, so only its
 // chroma marks it: the found box is then exact.
 constexpr Colour kBed { 100, 100, 100 };
-constexpr Colour kInk { 150, 50, 100 };  // grey 100, chroma 100
+constexpr Colour kInk { 150, 50, 100 }; // grey 100, chroma 100
 constexpr Colour kWhite { 255, 255, 255 };
 
 TEST(AutoCrop, ABlankBedGivesTheDefaultBox)
@@ -81,8 +81,13 @@ TEST(AutoCrop, ColouredAreaGivesExactColumnsAndRowsOneBelow)
 
 TEST(AutoCrop, MarksTooSmallOrOnlyAtTheBorderGiveTheDefaultBox)
 {
-    struct Area { int left, top, right, bottom; };
-    struct Case { const char* what; std::vector<Area> marks; };
+    struct Area {
+        int left, top, right, bottom;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Area> marks;
+    };
     const Case cases[] = {
         { "one coloured pixel", { { 40, 40, 41, 41 } } },
         { "a line of eight across", { { 30, 40, 38, 41 } } },
@@ -97,8 +102,7 @@ TEST(AutoCrop, MarksTooSmallOrOnlyAtTheBorderGiveTheDefaultBox)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Prescan scan(60, 80, kBed);
-        for (const Area& a : c.marks)
-            scan.Paint(a.left, a.top, a.right, a.bottom, kInk);
+        for (const Area& a : c.marks) scan.Paint(a.left, a.top, a.right, a.bottom, kInk);
         EXPECT_EQ(scan.Crop(), IntRect(2, 3, 58, 79));
     }
 }
@@ -118,7 +122,10 @@ TEST(AutoCrop, NineInARowIsEnough)
 
 TEST(AutoCrop, ChromaThresholdIsTwentySix)
 {
-    struct Case { Colour colour; bool marked; };
+    struct Case {
+        Colour colour;
+        bool marked;
+    };
     const Case cases[] = {
         { { 113, 87, 100 }, true },  // chroma 26, grey 100
         { { 112, 87, 101 }, false }, // chroma 25, grey 100

@@ -14,10 +14,10 @@ using Record = std::array<std::uint8_t, kProfileRecordSize>;
 
 Rgb Apply(ColorTransform& t, Rgb in)
 {
-    std::uint8_t p[3] = {static_cast<std::uint8_t>(in[2]), static_cast<std::uint8_t>(in[1]),
-                         static_cast<std::uint8_t>(in[0])};
+    std::uint8_t p[3]
+        = { static_cast<std::uint8_t>(in[2]), static_cast<std::uint8_t>(in[1]), static_cast<std::uint8_t>(in[0]) };
     EXPECT_EQ(t.Apply(p, 3, 1), 1);
-    return {p[2], p[1], p[0]};
+    return { p[2], p[1], p[0] };
 }
 
 // A profile whose grid is the identity grid, so that colour moves come from
@@ -30,30 +30,31 @@ struct IdentityProfile {
 
     ProfileRecordReader Reader()
     {
-        return [this](std::string_view f, std::string_view m, int media_, std::span<std::uint8_t, kProfileRecordSize> out) {
+        return [this](std::string_view f, std::string_view m, int media_,
+                      std::span<std::uint8_t, kProfileRecordSize> out) {
             ++calls;
-            if (f != folder || m != model || media_ != media)
-                return false;
-            for (int i = 0; i < 256; ++i)
-                out[i] = static_cast<std::uint8_t>(i);
+            if (f != folder || m != model || media_ != media) return false;
+            for (int i = 0; i < 256; ++i) out[i] = static_cast<std::uint8_t>(i);
             const auto nodes = IdentityGridNodes();
-            for (std::size_t k = 0; k < nodes.size(); ++k)
-                out[256 + k] = static_cast<std::uint8_t>(nodes[k]);
+            for (std::size_t k = 0; k < nodes.size(); ++k) out[256 + k] = static_cast<std::uint8_t>(nodes[k]);
             return true;
         };
     }
 };
 
-const Rgb kGrey = {128, 128, 128};
+const Rgb kGrey = { 128, 128, 128 };
 
 enum class Road { ProfiledCopy, CopyWithoutProfile, Preview };
 
 std::unique_ptr<ColorTransform> ChainFor(Road road, const CopySettings& s, IdentityProfile& profile)
 {
     switch (road) {
-    case Road::ProfiledCopy: return BuildCopyColorChain(s, profile.folder, profile.model, profile.media, true, profile.Reader());
-    case Road::CopyWithoutProfile: return BuildCopyColorChain(s, profile.folder, profile.model, profile.media + 5, true, profile.Reader());
-    case Road::Preview: return BuildPreviewColorChain(s);
+    case Road::ProfiledCopy:
+        return BuildCopyColorChain(s, profile.folder, profile.model, profile.media, true, profile.Reader());
+    case Road::CopyWithoutProfile:
+        return BuildCopyColorChain(s, profile.folder, profile.model, profile.media + 5, true, profile.Reader());
+    case Road::Preview:
+        return BuildPreviewColorChain(s);
     }
     return nullptr;
 }
@@ -75,8 +76,9 @@ TEST_P(EveryRoad, ColourRowsMoveTowardsTheirColour)
         std::int16_t CopySettings::*field;
         int channel;
     };
-    for (const Case c : {Case{&CopySettings::Cyan, 0}, Case{&CopySettings::Magenta, 1}, Case{&CopySettings::Yellow, 2}}) {
-        for (int value : {50, -50}) {
+    for (const Case c :
+         { Case { &CopySettings::Cyan, 0 }, Case { &CopySettings::Magenta, 1 }, Case { &CopySettings::Yellow, 2 } }) {
+        for (int value : { 50, -50 }) {
             CopySettings s;
             s.*c.field = static_cast<std::int16_t>(value);
             auto chain = ChainFor(GetParam(), s, profile);
@@ -98,11 +100,11 @@ TEST_P(EveryRoad, ColourRowsMoveTowardsTheirColour)
     black.Black = 40;
     auto darker = ChainFor(GetParam(), black, profile);
     const Rgb dark = Apply(*darker, kGrey);
-    for (int ch = 0; ch < 3; ++ch)
-        EXPECT_LT(dark[ch], reference[ch]);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_LT(dark[ch], reference[ch]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, EveryRoad, ::testing::Values(Road::ProfiledCopy, Road::CopyWithoutProfile, Road::Preview));
+INSTANTIATE_TEST_SUITE_P(Roads, EveryRoad,
+                         ::testing::Values(Road::ProfiledCopy, Road::CopyWithoutProfile, Road::Preview));
 
 TEST(CopyColorChain, ProfileIsUsedWhenItsRecordExists)
 {
@@ -138,7 +140,7 @@ TEST(CopyColorChain, TextModeCarriesContrastAndBrightnessOnly)
     s.Magenta = -20;
     s.Yellow = 10;
     s.Black = 60;
-    for (bool copy : {true, false}) {
+    for (bool copy : { true, false }) {
         auto chain = copy ? BuildCopyColorChain(s, profile.folder, profile.model, profile.media, true, profile.Reader())
                           : BuildPreviewColorChain(s);
         ASSERT_TRUE(chain);
@@ -159,7 +161,7 @@ TEST(CopyColorChain, CurveOnlyChainWhenThePrinterTakesNoGrid)
     IdentityProfile profile;
     CopySettings s;
     s.Contrast = 20;
-    for (int media : {profile.media, profile.media + 1}) {
+    for (int media : { profile.media, profile.media + 1 }) {
         auto chain = BuildCopyColorChain(s, profile.folder, profile.model, media, false, profile.Reader());
         ASSERT_TRUE(chain);
         EXPECT_NE(dynamic_cast<ProfileCurveTransform*>(chain.get()), nullptr) << media;

@@ -28,8 +28,7 @@ class InvertGray : public GrayTransformBase {
 public:
     InvertGray()
     {
-        for (int i = 0; i < 256; ++i)
-            table_[i] = static_cast<std::uint8_t>(255 - i);
+        for (int i = 0; i < 256; ++i) table_[i] = static_cast<std::uint8_t>(255 - i);
     }
     int IsTableTransform() const override { return 1; }
 };
@@ -52,15 +51,16 @@ TEST_P(RowContract, RewritesWholeGroupsOfEachRowAndNothingElse)
     for (int r = 0; r < rows; ++r)
         for (int b = 0; b < c.bytesPerRow; ++b) {
             const int expected = b < c.groups * 3 ? 1 + b % 3 : 0;
-            EXPECT_EQ(buffer[static_cast<std::size_t>(r) * c.bytesPerRow + b], expected) << "row " << r << " byte " << b;
+            EXPECT_EQ(buffer[static_cast<std::size_t>(r) * c.bytesPerRow + b], expected)
+                << "row " << r << " byte " << b;
         }
     for (std::size_t k = static_cast<std::size_t>(c.bytesPerRow) * rows; k < buffer.size(); ++k)
         EXPECT_EQ(buffer[k], 0) << "beyond the last row";
 }
 
 INSTANTIATE_TEST_SUITE_P(Strides, RowContract,
-                         ::testing::Values(StrideCase{1, 4, 1}, StrideCase{5, 16, 5}, StrideCase{9, 28, 9},
-                                           StrideCase{4, 12, 4}, StrideCase{2, 9, 3}, StrideCase{6, 21, 7}));
+                         ::testing::Values(StrideCase { 1, 4, 1 }, StrideCase { 5, 16, 5 }, StrideCase { 9, 28, 9 },
+                                           StrideCase { 4, 12, 4 }, StrideCase { 2, 9, 3 }, StrideCase { 6, 21, 7 }));
 
 TEST(RgbLutTransform, ZeroRowsTouchNothing)
 {
@@ -104,19 +104,17 @@ TEST(RgbLutTransform, ComposeWithNonTableTransformChangesNothing)
 TEST(GrayTransformBase, MapsPaddingBytesToo)
 {
     std::vector<std::uint8_t> buffer(2 * 6 + 1);
-    std::iota(buffer.begin(), buffer.end(), std::uint8_t{0});
+    std::iota(buffer.begin(), buffer.end(), std::uint8_t { 0 });
     InvertGray t;
     EXPECT_EQ(t.IsSingleChannel(), 1);
     ASSERT_EQ(t.Apply(buffer.data(), 6, 2), 1);
-    for (int k = 0; k < 12; ++k)
-        EXPECT_EQ(buffer[k], 255 - k);
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(buffer[k], 255 - k);
     EXPECT_EQ(buffer[12], 12);
 
     InvertGray twice;
     const InvertGray again;
     ASSERT_EQ(twice.Compose(&again), 1);
-    for (int i = 0; i < 256; ++i)
-        EXPECT_EQ(twice.Table()[i], i);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(twice.Table()[i], i);
 }
 
 TEST(ColorTransform, RoundDownToMultipleTruncatesTowardZero)

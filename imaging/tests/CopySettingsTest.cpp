@@ -51,14 +51,15 @@ TEST_P(LoadedValues, AreBroughtIntoTheirControlsRange)
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, LoadedValues,
-    ::testing::Values(ClampCase{&CopySettings::Brightness, 500, 99}, ClampCase{&CopySettings::Brightness, -99, -99},
-                      ClampCase{&CopySettings::Saturation, SHRT_MIN, -99}, ClampCase{&CopySettings::Contrast, 100, 99},
-                      ClampCase{&CopySettings::Cyan, -100, -99}, ClampCase{&CopySettings::Magenta, 42, 42},
-                      ClampCase{&CopySettings::Yellow, SHRT_MAX, 99}, ClampCase{&CopySettings::Black, 1000, 99},
-                      ClampCase{&CopySettings::Zoom, 10, 50}, ClampCase{&CopySettings::Zoom, 400, 200},
-                      ClampCase{&CopySettings::Zoom, 120, 120}, ClampCase{&CopySettings::CopyNumber, 0, 1},
-                      ClampCase{&CopySettings::CopyNumber, -5, 1}, ClampCase{&CopySettings::CopyNumber, 100, 99},
-                      ClampCase{&CopySettings::WhitePoint, 255, 255}, ClampCase{&CopySettings::BlackPoint, 3, 3}));
+    ::testing::Values(
+        ClampCase { &CopySettings::Brightness, 500, 99 }, ClampCase { &CopySettings::Brightness, -99, -99 },
+        ClampCase { &CopySettings::Saturation, SHRT_MIN, -99 }, ClampCase { &CopySettings::Contrast, 100, 99 },
+        ClampCase { &CopySettings::Cyan, -100, -99 }, ClampCase { &CopySettings::Magenta, 42, 42 },
+        ClampCase { &CopySettings::Yellow, SHRT_MAX, 99 }, ClampCase { &CopySettings::Black, 1000, 99 },
+        ClampCase { &CopySettings::Zoom, 10, 50 }, ClampCase { &CopySettings::Zoom, 400, 200 },
+        ClampCase { &CopySettings::Zoom, 120, 120 }, ClampCase { &CopySettings::CopyNumber, 0, 1 },
+        ClampCase { &CopySettings::CopyNumber, -5, 1 }, ClampCase { &CopySettings::CopyNumber, 100, 99 },
+        ClampCase { &CopySettings::WhitePoint, 255, 255 }, ClampCase { &CopySettings::BlackPoint, 3, 3 }));
 
 TEST(GetCopySettings, AnswersTheApplicationsObject)
 {

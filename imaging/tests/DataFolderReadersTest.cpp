@@ -49,7 +49,9 @@ protected:
             settings.insert(settings.end(), record.begin(), record.end());
         }
         WriteBytes(printer / "kfb600.dm", settings);
-        ScannerDescription description { "Kaldo FB 600", "KALDO   FB600 SCANNER   1.0", { { 300, 300 }, { 600, 600 } }, 8.5, 11.0, false };
+        ScannerDescription description {
+            "Kaldo FB 600", "KALDO   FB600 SCANNER   1.0", { { 300, 300 }, { 600, 600 } }, 8.5, 11.0, false
+        };
         WriteText(Scanners() / "kfb600.dat", WriteScannerFile(description));
     }
 
@@ -136,10 +138,9 @@ TEST_F(DataFolderTest, SettingsRecordsAreReadAtTheirOffsets)
         std::optional<std::string_view> file;
     };
     const Refused refused[] = {
-        { 3, std::nullopt },        // past the end: a short read
-        { 9, std::nullopt },        // no mode 9
-        { -1, std::nullopt },
-        { 0, "win95\\s5.dat" },     // missing
+        { 3, std::nullopt },                                  // past the end: a short read
+        { 9, std::nullopt },                                  // no mode 9
+        { -1, std::nullopt },         { 0, "win95\\s5.dat" }, // missing
         { 0, "..\\..\\Scanners\\x" },
     };
     for (const Refused& r : refused) {
@@ -157,12 +158,8 @@ TEST_F(DataFolderTest, SettingsRecordsThatCannotHoldTheirFieldsAreRefused)
         bool readable;
     };
     const Case cases[] = {
-        { 0, 0, 148, false },
-        { 0, 200, 400, false },
-        { 20, 0, 148, false },
-        { 148, 52, 199, false },
-        { 148, 52, 200, true },
-        { 40, 0, 40, true },
+        { 0, 0, 148, false },    { 0, 200, 400, false }, { 20, 0, 148, false },
+        { 148, 52, 199, false }, { 148, 52, 200, true }, { 40, 0, 40, true },
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes(c.fileSize, 0x55);

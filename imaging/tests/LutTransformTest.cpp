@@ -25,44 +25,42 @@ Nodes RandomNodes(std::uint32_t seed, int low, int high)
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> value(low, high);
     Nodes nodes(729 * 3);
-    for (auto& n : nodes)
-        n = static_cast<std::int16_t>(value(random));
+    for (auto& n : nodes) n = static_cast<std::int16_t>(value(random));
     return nodes;
 }
 
 ByteTable RandomCurve(std::uint32_t seed)
 {
     std::mt19937 random(seed);
-    ByteTable curve{};
-    for (auto& c : curve)
-        c = static_cast<std::uint8_t>(random() & 0xFF);
+    ByteTable curve {};
+    for (auto& c : curve) c = static_cast<std::uint8_t>(random() & 0xFF);
     return curve;
 }
 
 std::array<int, 3> ApplyToPixel(LutTransform& lut, int red, int green, int blue)
 {
-    std::uint8_t p[4] = {static_cast<std::uint8_t>(blue), static_cast<std::uint8_t>(green),
-                         static_cast<std::uint8_t>(red), 0};
+    std::uint8_t p[4]
+        = { static_cast<std::uint8_t>(blue), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(red), 0 };
     lut.Apply(p, 3, 1);
-    return {p[2], p[1], p[0]};
+    return { p[2], p[1], p[0] };
 }
 
 // Interpolation from the nodes alone: walk from the cell's first node to its
 // opposite one axis at a time, largest offset first (ties red, green, blue).
 std::array<int, 3> WalkInterpolation(const Nodes& nodes, std::array<int, 3> in)
 {
-    std::array<int, 3> cell{};
-    std::array<int, 3> offset{};
+    std::array<int, 3> cell {};
+    std::array<int, 3> offset {};
     for (int a = 0; a < 3; ++a) {
         cell[a] = in[a] >> 5;
         offset[a] = in[a] & 31;
     }
-    std::array<int, 3> order = {0, 1, 2};
+    std::array<int, 3> order = { 0, 1, 2 };
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return offset[x] > offset[y]; });
     auto node = [&](std::array<int, 3> at, int component) {
         return nodes[static_cast<std::size_t>((at[0] * 9 + at[1]) * 9 + at[2]) * 3 + component];
     };
-    std::array<int, 3> out{};
+    std::array<int, 3> out {};
     for (int r = 0; r < 3; ++r) {
         std::array<int, 3> at = cell;
         int sum = 0;
@@ -82,7 +80,7 @@ TEST(LutTransform, IdentityGridKeepsLowValuesAndCompressesTheTop)
     for (int v = 0; v < 256; ++v) {
         const int expected = v < 224 ? v : 224 + 31 * (v - 224) / 32;
         const auto out = ApplyToPixel(lut, v, v, v);
-        EXPECT_EQ(out, (std::array<int, 3>{expected, expected, expected})) << "value " << v;
+        EXPECT_EQ(out, (std::array<int, 3> { expected, expected, expected })) << "value " << v;
         const auto red = ApplyToPixel(lut, v, 0, 255);
         EXPECT_EQ(red[0], expected) << "red " << v;
         EXPECT_EQ(red[2], 254);
@@ -92,7 +90,7 @@ TEST(LutTransform, IdentityGridKeepsLowValuesAndCompressesTheTop)
 TEST(LutTransform, RejectsGridsOtherThanNineNodesPerAxis)
 {
     const Nodes nodes(17 * 17 * 17 * 3, 0);
-    for (int n : {0, 1, 2, 3, 5, 8, 10, 17, 257})
+    for (int n : { 0, 1, 2, 3, 5, 8, 10, 17, 257 })
         EXPECT_THROW(LutTransform(n, nodes), std::invalid_argument) << n << " nodes";
     EXPECT_THROW(LutTransform(9, std::span<const std::int16_t>(nodes.data(), 729 * 3 - 1)), std::invalid_argument);
 }
@@ -103,13 +101,10 @@ TEST(LutTransform, InterpolatesAlongTheLargestOffsetFirst)
     LutTransform lut(9, nodes);
     std::mt19937 random(11);
     for (int k = 0; k < 20000; ++k) {
-        std::array<int, 3> in{};
-        for (auto& v : in)
-            v = static_cast<int>(random() & 0xFF);
-        if (k % 4 == 0)
-            in[1] = in[0]; // ties between offsets
-        if (k % 8 == 0)
-            in[2] = in[0];
+        std::array<int, 3> in {};
+        for (auto& v : in) v = static_cast<int>(random() & 0xFF);
+        if (k % 4 == 0) in[1] = in[0]; // ties between offsets
+        if (k % 8 == 0) in[2] = in[0];
         ASSERT_EQ(ApplyToPixel(lut, in[0], in[1], in[2]), WalkInterpolation(nodes, in))
             << in[0] << "," << in[1] << "," << in[2];
     }
@@ -130,7 +125,7 @@ TEST(LutTransform, NegativeSlopesTruncateTowardZeroAndResultsClamp)
     EXPECT_EQ(ApplyToPixel(lut, 1, 0, 0)[0], 100 - 1);
 
     Nodes wild = IdentityNodes();
-    wild[0] = -500; // red of node (0, 0, 0)
+    wild[0] = -500;          // red of node (0, 0, 0)
     wild[728 * 3 + 2] = 900; // blue of node (8, 8, 8)
     LutTransform clamped(9, wild);
     EXPECT_EQ(ApplyToPixel(clamped, 0, 0, 0)[0], 0);
@@ -144,8 +139,8 @@ TEST(LutTransform, GreyStaysGreyOnANeutralGrid)
         for (int g = 0; g < 9; ++g)
             for (int b = 0; b < 9; ++b)
                 for (int c = 0; c < 3; ++c)
-                    nodes[static_cast<std::size_t>((r * 81 + g * 9 + b) * 3 + c)] =
-                        static_cast<std::int16_t>(r == g && g == b ? 255 - 30 * r : (r * 17 + g * 5 + b * 3 + c * 7) % 256);
+                    nodes[static_cast<std::size_t>((r * 81 + g * 9 + b) * 3 + c)] = static_cast<std::int16_t>(
+                        r == g && g == b ? 255 - 30 * r : (r * 17 + g * 5 + b * 3 + c * 7) % 256);
     LutTransform lut(9, nodes);
     for (int v = 0; v < 256; ++v) {
         const auto out = ApplyToPixel(lut, v, v, v);
@@ -178,20 +173,18 @@ TEST(LutTransform, AbsorbingRewritesNodesAfterTheInputCurve)
     public:
         Invert()
         {
-            for (int i = 0; i < 256; ++i)
-                red_[i] = green_[i] = blue_[i] = static_cast<std::uint8_t>(255 - i);
+            for (int i = 0; i < 256; ++i) red_[i] = green_[i] = blue_[i] = static_cast<std::uint8_t>(255 - i);
         }
         int IsTableTransform() const override { return 1; }
     };
-    ByteTable curve{};
-    for (int i = 0; i < 256; ++i)
-        curve[i] = static_cast<std::uint8_t>(i / 2);
+    ByteTable curve {};
+    for (int i = 0; i < 256; ++i) curve[i] = static_cast<std::uint8_t>(i / 2);
     CurveLutTransform lut(9, IdentityNodes(), curve);
     Invert invert;
     lut.AbsorbTransform(&invert);
     EXPECT_EQ(lut.Curve(), curve);
     // 64 -> curve 32 -> node 1 of the inverted grid: 255 - 32.
-    EXPECT_EQ(ApplyToPixel(lut, 64, 0, 128), (std::array<int, 3>{223, 255, 191}));
+    EXPECT_EQ(ApplyToPixel(lut, 64, 0, 128), (std::array<int, 3> { 223, 255, 191 }));
 }
 
 // The kernel that Apply runs must give the plain kernel's bytes for every
@@ -199,9 +192,10 @@ TEST(LutTransform, AbsorbingRewritesNodesAfterTheInputCurve)
 TEST(LutTransform, ChosenKernelMatchesThePlainKernelForAllColours)
 {
     CurveLutTransform lut(9, RandomNodes(2024, 0, 255), RandomCurve(5));
-    ASSERT_EQ(lut.ChosenKernel(), LutTransform::BlockKernelAvailable()    ? LutKernel::Block
-                                  : LutTransform::VectorKernelAvailable() ? LutKernel::Vector
-                                                                          : LutKernel::Table);
+    ASSERT_EQ(lut.ChosenKernel(),
+              LutTransform::BlockKernelAvailable()        ? LutKernel::Block
+                  : LutTransform::VectorKernelAvailable() ? LutKernel::Vector
+                                                          : LutKernel::Table);
     // One red value at a time: 256 rows of 256 colours.
     std::vector<std::uint8_t> colours(3 * 65536);
     for (int red = 0; red < 256; ++red) {
@@ -227,15 +221,14 @@ TEST(LutTransform, KernelsAgreeOnRandomColours)
         int low;
         int high;
     };
-    for (const Grid grid : {Grid{"bytes", 0, 255}, Grid{"beyond a byte", -32768, 32767}}) {
+    for (const Grid grid : { Grid { "bytes", 0, 255 }, Grid { "beyond a byte", -32768, 32767 } }) {
         CurveLutTransform lut(9, RandomNodes(99, grid.low, grid.high), RandomCurve(6));
         std::mt19937 random(12);
         std::vector<std::uint8_t> colours(3 * 65536);
-        for (auto& b : colours)
-            b = static_cast<std::uint8_t>(random());
+        for (auto& b : colours) b = static_cast<std::uint8_t>(random());
         std::vector<std::uint8_t> plain = colours;
         lut.ApplyWith(LutKernel::Plain, plain.data(), 3 * 256, 256);
-        for (LutKernel kernel : {LutKernel::Table, LutKernel::Vector, LutKernel::Block}) {
+        for (LutKernel kernel : { LutKernel::Table, LutKernel::Vector, LutKernel::Block }) {
             std::vector<std::uint8_t> fast = colours;
             lut.ApplyWith(kernel, fast.data(), 3 * 256, 256);
             EXPECT_TRUE(fast == plain) << grid.name << ", kernel " << static_cast<int>(kernel);
@@ -247,15 +240,14 @@ TEST(LutTransform, KernelsHonourRowEnds)
 {
     CurveLutTransform lut(9, RandomNodes(1, 0, 255), RandomCurve(2));
     std::mt19937 random(4);
-    for (int width : {1, 7, 8, 9, 10, 15, 16, 17, 31, 32, 33, 64, 65, 70}) {
+    for (int width : { 1, 7, 8, 9, 10, 15, 16, 17, 31, 32, 33, 64, 65, 70 }) {
         for (int padding = 0; padding < 4; ++padding) {
             const int stride = width * 3 + padding;
             std::vector<std::uint8_t> input(static_cast<std::size_t>(stride) * 3 + 5);
-            for (auto& b : input)
-                b = static_cast<std::uint8_t>(random());
+            for (auto& b : input) b = static_cast<std::uint8_t>(random());
             std::vector<std::uint8_t> plain = input;
             lut.ApplyWith(LutKernel::Plain, plain.data(), stride, 3);
-            for (LutKernel kernel : {LutKernel::Table, LutKernel::Vector, LutKernel::Block}) {
+            for (LutKernel kernel : { LutKernel::Table, LutKernel::Vector, LutKernel::Block }) {
                 std::vector<std::uint8_t> fast = input;
                 lut.ApplyWith(kernel, fast.data(), stride, 3);
                 EXPECT_EQ(fast, plain) << "width " << width << " padding " << padding;
@@ -274,12 +266,12 @@ TEST(LutTransform, KernelsAgreeOnRunsOfEqualPixels)
         int length;
         std::array<std::uint8_t, 3> colour;
     };
-    const std::vector<Run> runs = {{70, {255, 255, 255}}, {1, {0, 0, 0}}, {3, {255, 255, 255}}, {40, {0, 0, 0}},
-                                   {5, {10, 200, 30}},    {64, {10, 200, 30}}, {2, {0, 0, 1}}, {100, {255, 255, 255}}};
+    const std::vector<Run> runs
+        = { { 70, { 255, 255, 255 } }, { 1, { 0, 0, 0 } },      { 3, { 255, 255, 255 } }, { 40, { 0, 0, 0 } },
+            { 5, { 10, 200, 30 } },    { 64, { 10, 200, 30 } }, { 2, { 0, 0, 1 } },       { 100, { 255, 255, 255 } } };
     std::vector<std::uint8_t> row;
     for (const Run& run : runs)
-        for (int k = 0; k < run.length; ++k)
-            row.insert(row.end(), run.colour.begin(), run.colour.end());
+        for (int k = 0; k < run.length; ++k) row.insert(row.end(), run.colour.begin(), run.colour.end());
     const int stride = static_cast<int>(row.size());
     // Each row shifted by a few pixels from the one before; the last row
     // repeats the first so that nothing from a row carries into the next.
@@ -291,7 +283,7 @@ TEST(LutTransform, KernelsAgreeOnRunsOfEqualPixels)
     }
     std::vector<std::uint8_t> plain = page;
     lut.ApplyWith(LutKernel::Plain, plain.data(), stride, 5);
-    for (LutKernel kernel : {LutKernel::Table, LutKernel::Vector, LutKernel::Block}) {
+    for (LutKernel kernel : { LutKernel::Table, LutKernel::Vector, LutKernel::Block }) {
         std::vector<std::uint8_t> fast = page;
         lut.ApplyWith(kernel, fast.data(), stride, 5);
         EXPECT_TRUE(fast == plain) << "kernel " << static_cast<int>(kernel);

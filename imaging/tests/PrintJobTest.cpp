@@ -40,8 +40,7 @@ protected:
     {
         int count = 0;
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (dynamic_cast<CPrintAbortDlg*>(widget))
-                ++count;
+            if (dynamic_cast<CPrintAbortDlg*>(widget)) ++count;
         return count;
     }
 
@@ -64,7 +63,11 @@ TEST_F(PrintJobTest, CallSequences)
         Log log;
     };
     const Case cases[] = {
-        { "normal", 1, 1, true, false,
+        { "normal",
+          1,
+          1,
+          true,
+          false,
           { "StartDoc Copiva Print", "StartPage", "EndPage", "StartPage", "EndPage", "EndDoc" } },
         { "refused document", -1, 1, false, false, { "StartDoc Copiva Print", "EndPage", "EndDoc" } },
         { "refused page", 1, -1, false, false, { "StartDoc Copiva Print", "StartPage", "EndPage", "EndDoc" } },
@@ -107,8 +110,7 @@ TEST_F(PrintJobTest, JobWithoutDialogNeverReportsACancel)
 {
     PrintJob job(printer_.get(), &parent_, false);
     EXPECT_EQ(PrintJob::CurrentDialog(), nullptr);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_FALSE(job.PumpMessages());
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(job.PumpMessages());
     EXPECT_TRUE(PrintJob::AbortProc());
 }
 
@@ -144,8 +146,9 @@ TEST_F(PrintJobTest, DialogLooksAndSitsAsDesigned)
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels[0]->text(), QString::fromUtf8("Cancelar ímpresión"));
     const QRect outer = parent_.frameGeometry();
-    EXPECT_EQ(dialog->pos(), QPoint(outer.left() + outer.width() / 2 - dialog->width() / 2,
-                                    outer.top() + outer.height() / 2 - dialog->height() / 2));
+    EXPECT_EQ(dialog->pos(),
+              QPoint(outer.left() + outer.width() / 2 - dialog->width() / 2,
+                     outer.top() + outer.height() / 2 - dialog->height() / 2));
 }
 
 TEST_F(PrintJobTest, CancelOnTheGuiThreadReachesAJobOnAWorker)
@@ -161,8 +164,7 @@ TEST_F(PrintJobTest, CancelOnTheGuiThreadReachesAJobOnAWorker)
             while (!job.PumpMessages() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             cancelled = PrintJob::AbortFlag();
-            if (cancelled)
-                job.Abort();
+            if (cancelled) job.Abort();
             // The job's end removes its dialog through the GUI thread.
         }
         finished = true;

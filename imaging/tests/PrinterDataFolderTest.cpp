@@ -44,8 +44,8 @@ std::vector<std::uint8_t> PdfRecordAt(int dpi)
 class PrinterDataFolderTest : public ::testing::Test {
 protected:
     PrinterDataFolderTest()
-        : programEnvironment_("COPIVA_PROGRAM_DIR", program_.Path().c_str())
-        , windowsEnvironment_("COPIVA_WINDOWS_DIR", windows_.Path().c_str())
+        : programEnvironment_("COPIVA_PROGRAM_DIR", program_.Path().c_str()),
+          windowsEnvironment_("COPIVA_WINDOWS_DIR", windows_.Path().c_str())
     {
         platform::WriteProfileString("windows", "device", "Copiva PDF,winspool,PDF:");
     }

@@ -34,8 +34,7 @@ std::vector<std::string> Names(const std::vector<PaperIndex>& papers)
 {
     std::vector<std::string> names;
     for (const PaperIndex& paper : papers) {
-        if (paper.GetWidth() == 0.0)
-            break;
+        if (paper.GetWidth() == 0.0) break;
         names.push_back(paper.GetName());
     }
     return names;
@@ -110,10 +109,10 @@ TEST_F(PrinterDeviceTest, MarginsUseEachAxisOwnResolution)
         FakeSpooler::Geometry g;
         g.dpiX = 300;
         g.dpiY = 600;
-        g.offsetX = 30;      // 0.1 inch
-        g.offsetY = 120;     // 0.2 inch
-        g.physicalWidth = 2550;   // 8.5 inches
-        g.physicalHeight = 6600;  // 11 inches
+        g.offsetX = 30;          // 0.1 inch
+        g.offsetY = 120;         // 0.2 inch
+        g.physicalWidth = 2550;  // 8.5 inches
+        g.physicalHeight = 6600; // 11 inches
         return g;
     };
     PrinterDevice printer({}, &spooler_);
@@ -131,10 +130,8 @@ TEST_F(PrinterDeviceTest, PaperListLeavesOutFeedsUserSizesAndLandscapeForms)
 {
     auto& desk = AddDefault();
     desk.papers = std::vector<platform::PaperInfo> {
-        { "Letter", 2159, 2794 },
-        { "Letter (Center)", 2159, 2794 },
-        { "User defined", 1000, 1000 },
-        { "A4 Landscape", 2970, 2100 },
+        { "Letter", 2159, 2794 },       { "Letter (Center)", 2159, 2794 },
+        { "User defined", 1000, 1000 }, { "A4 Landscape", 2970, 2100 },
         { "A4", 2100, 2970 },
     };
     struct Case {
@@ -211,8 +208,8 @@ TEST_F(PrinterDeviceTest, PhotoPaperWidthFromTheMargins)
         FakeSpooler::Geometry g;
         g.dpiX = g.dpiY = 100;
         g.offsetX = 13;
-        g.physicalWidth = 839;  // paper right edge 8.26
-        g.horzSize = 254;        // printable 10.0 of the millimetre rule
+        g.physicalWidth = 839; // paper right edge 8.26
+        g.horzSize = 254;      // printable 10.0 of the millimetre rule
         return g;
     };
     PrinterDevice printer({}, &spooler_);
@@ -226,12 +223,11 @@ TEST_F(PrinterDeviceTest, PhotoPaperWidthFromTheMargins)
 
 TEST_F(PrinterDeviceTest, ResolutionsFallBackWhenTheListIsMissingOrTooLong)
 {
-    const std::vector<IntPair> fallback = { { 72, 72 }, { 120, 120 }, { 180, 180 }, { 300, 300 }, { 360, 360 },
+    const std::vector<IntPair> fallback = { { 72, 72 },   { 120, 120 }, { 180, 180 }, { 300, 300 }, { 360, 360 },
                                             { 600, 600 }, { 720, 720 }, { 800, 800 }, { 0, 0 } };
     const auto listOf = [](int count) {
         std::vector<platform::ResolutionInfo> list;
-        for (int i = 1; i <= count; ++i)
-            list.push_back({ 10 * i, 20 * i });
+        for (int i = 1; i <= count; ++i) list.push_back({ 10 * i, 20 * i });
         return list;
     };
     struct Case {
@@ -240,10 +236,8 @@ TEST_F(PrinterDeviceTest, ResolutionsFallBackWhenTheListIsMissingOrTooLong)
         bool usesFallback;
     };
     const Case cases[] = {
-        { "no answer", std::nullopt, true },
-        { "no entries", listOf(0), true },
-        { "one entry", listOf(1), false },
-        { "fifty entries", listOf(50), false },
+        { "no answer", std::nullopt, true },       { "no entries", listOf(0), true },
+        { "one entry", listOf(1), false },         { "fifty entries", listOf(50), false },
         { "fifty-one entries", listOf(51), true },
     };
     auto& desk = AddDefault();
@@ -281,9 +275,9 @@ TEST_F(PrinterDeviceTest, SettingsRecordFallsBackAlongThreeFiles)
     const std::string profilePath = "/data/profiles/desk/scanner.dm";
     struct Case {
         const char* what;
-        std::vector<std::string> present;  // files that answer
-        std::vector<std::string> asked;    // files asked for, in order
-        std::int16_t quality;              // the print quality of the kept record
+        std::vector<std::string> present; // files that answer
+        std::vector<std::string> asked;   // files asked for, in order
+        std::int16_t quality;             // the print quality of the kept record
     };
     const Case cases[] = {
         { "profile file", { profilePath }, { profilePath }, 1200 },
@@ -306,8 +300,7 @@ TEST_F(PrinterDeviceTest, SettingsRecordFallsBackAlongThreeFiles)
             EXPECT_EQ(folder, "desk");
             EXPECT_EQ(index, 0);
             asked.push_back(file);
-            if (std::find(c.present.begin(), c.present.end(), file) == c.present.end())
-                return std::nullopt;
+            if (std::find(c.present.begin(), c.present.end(), file) == c.present.end()) return std::nullopt;
             return RecordBytes(5, 16, 1200);
         };
         PrinterDevice printer(readers, &spooler_);
@@ -481,8 +474,8 @@ TEST(FitImageRect, ScalesByOneFactorThenMovesIntoThePage)
     };
     for (const Case& c : cases) {
         const DoubleRect out = FitImageRect(c.in, c.maxWidth, c.maxHeight);
-        const auto where = ::testing::Message() << "(" << c.in.left << ", " << c.in.top << ", " << c.in.right
-                                                << ", " << c.in.bottom << ") in " << c.maxWidth << " x " << c.maxHeight;
+        const auto where = ::testing::Message() << "(" << c.in.left << ", " << c.in.top << ", " << c.in.right << ", "
+                                                << c.in.bottom << ") in " << c.maxWidth << " x " << c.maxHeight;
         EXPECT_NEAR(out.left, c.out.left, 1e-12) << where;
         EXPECT_NEAR(out.top, c.out.top, 1e-12) << where;
         EXPECT_NEAR(out.right, c.out.right, 1e-12) << where;

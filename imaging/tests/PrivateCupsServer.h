@@ -28,17 +28,15 @@ public:
     std::string Start()
     {
         namespace fs = std::filesystem;
-        if (::geteuid() != 0)
-            return "the print server needs root";
-        if (!fs::exists("/usr/sbin/cupsd"))
-            return "cupsd is not installed";
-        if (!fs::exists(kPpd))
-            return "the PDF queue's printer description is not installed";
+        if (::geteuid() != 0) return "the print server needs root";
+        if (!fs::exists("/usr/sbin/cupsd")) return "cupsd is not installed";
+        if (!fs::exists(kPpd)) return "the PDF queue's printer description is not installed";
         for (const char* sub : { "root", "spool", "tmp", "cache", "state", "log" })
             fs::create_directories(folder_ / sub);
         // The server's helpers run as another user and must reach these.
-        fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                                     | fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(folder_,
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+                            | fs::perms::others_exec);
         fs::permissions(folder_.parent_path(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
         fs::permissions(folder_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
         fs::permissions(folder_ / "spool", fs::perms::all | fs::perms::sticky_bit);
@@ -63,22 +61,20 @@ public:
         server_->start(QStringLiteral("/usr/sbin/cupsd"),
                        { QStringLiteral("-f"), QStringLiteral("-c"), Path("cupsd.conf"), QStringLiteral("-s"),
                          Path("cups-files.conf") });
-        if (!server_->waitForStarted(10000))
-            return "cupsd did not start";
+        if (!server_->waitForStarted(10000)) return "cupsd did not start";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (!fs::exists(socket_)) {
             if (server_->state() != QProcess::Running)
                 return "cupsd stopped at once: " + server_->readAll().toStdString();
-            if (std::chrono::steady_clock::now() > deadline)
-                return "cupsd opened no socket";
+            if (std::chrono::steady_clock::now() > deadline) return "cupsd opened no socket";
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         setenv("CUPS_SERVER", socket_.c_str(), 1);
         cupsSetServer(socket_.c_str());
-        if (!Run("/usr/sbin/lpadmin", { QStringLiteral("-p"), QString::fromLatin1(kQueue), QStringLiteral("-E"),
-                                        QStringLiteral("-v"), QStringLiteral("cups-pdf:/"), QStringLiteral("-P"),
-                                        QString::fromLatin1(kPpd), QStringLiteral("-o"),
-                                        QStringLiteral("PageSize=Letter") }))
+        if (!Run("/usr/sbin/lpadmin",
+                 { QStringLiteral("-p"), QString::fromLatin1(kQueue), QStringLiteral("-E"), QStringLiteral("-v"),
+                   QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), QString::fromLatin1(kPpd), QStringLiteral("-o"),
+                   QStringLiteral("PageSize=Letter") }))
             return "the PDF queue could not be added";
         return {};
     }
@@ -97,8 +93,7 @@ public:
                 done.start(QStringLiteral("/usr/bin/lpstat"),
                            { QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"),
                              QString::fromLatin1(kQueue) });
-                if (done.waitForFinished(10000) && !done.readAll().trimmed().isEmpty())
-                    return true;
+                if (done.waitForFinished(10000) && !done.readAll().trimmed().isEmpty()) return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }

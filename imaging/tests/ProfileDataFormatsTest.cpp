@@ -15,8 +15,7 @@ std::vector<std::string> AllLines(std::string_view text)
 {
     TextLines lines(text);
     std::vector<std::string> out;
-    while (auto line = lines.Next())
-        out.emplace_back(*line);
+    while (auto line = lines.Next()) out.emplace_back(*line);
     return out;
 }
 
@@ -33,11 +32,12 @@ TEST(TextLinesTest, AcceptsEveryLineEndAndDropsAnUnendedLine)
         { "a\r\n\r\nb\n", { "a", "", "b" } },
         { "a\rb\nc\r\n", { "a", "b", "c" } },
         { "a\r\nlast", { "a" } },
-        { "a\r\nb\xFF" "c\r\n", { "a" } },
+        { "a\r\nb\xFF"
+          "c\r\n",
+          { "a" } },
         { "", {} },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(AllLines(c.text), c.lines) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(AllLines(c.text), c.lines) << c.text;
 }
 
 TEST(TextLinesTest, NumbersFollowTheCRules)
@@ -47,8 +47,14 @@ TEST(TextLinesTest, NumbersFollowTheCRules)
         std::int16_t value;
     };
     const Case cases[] = {
-        { "12", 12 }, { "  -7x", -7 }, { "+5", 5 }, { "abc", 0 }, { "", 0 },
-        { "99999", 32767 }, { "-99999999999999999999", -32768 }, { "300 300", 300 },
+        { "12", 12 },
+        { "  -7x", -7 },
+        { "+5", 5 },
+        { "abc", 0 },
+        { "", 0 },
+        { "99999", 32767 },
+        { "-99999999999999999999", -32768 },
+        { "300 300", 300 },
     };
     for (const Case& c : cases) {
         std::string text = std::string(c.line) + "\r\n";
@@ -67,7 +73,8 @@ TEST(TextLinesTest, DecimalsAreReadInTheCLocaleWhateverTheProcessLocale)
         std::string_view line;
         double value;
     };
-    const Case cases[] = { { "8.5", 8.5 }, { " 11", 11.0 }, { "+2.25in", 2.25 }, { "inf", 0.0 }, { "nan", 0.0 }, { "x", 0.0 } };
+    const Case cases[]
+        = { { "8.5", 8.5 }, { " 11", 11.0 }, { "+2.25in", 2.25 }, { "inf", 0.0 }, { "nan", 0.0 }, { "x", 0.0 } };
     for (const Case& c : cases) {
         std::string text = std::string(c.line) + "\n";
         TextLines lines(text);
@@ -82,8 +89,7 @@ TEST(FormatInchesTest, SixSignificantDigitsWithoutTrailingZeros)
     const std::pair<double, std::string_view> cases[] = {
         { 8.5, "8.5" }, { 11.0, "11" }, { 8.48, "8.48" }, { 11.69291338, "11.6929" }, { 0.1, "0.1" }, { 14.0, "14" },
     };
-    for (const auto& [value, text] : cases)
-        EXPECT_EQ(FormatInches(value), text);
+    for (const auto& [value, text] : cases) EXPECT_EQ(FormatInches(value), text);
 }
 
 TEST(CapsFileTest, WriterMatchesTheGoldenFileAndReadsBackAsVersion2)
@@ -108,8 +114,7 @@ TEST(CapsFileTest, WriterMatchesTheGoldenFileAndReadsBackAsVersion2)
 TEST(CapsFileTest, Version2KeepsNoMediaEvenWhenItListsNames)
 {
     std::string text = "*V2.0*\r\nP\r\n1\r\n1\r\n0\r\n";
-    for (int i = 0; i < 16; ++i)
-        text += "0\r\n";
+    for (int i = 0; i < 16; ++i) text += "0\r\n";
     text += "2\r\n1\r\nA\r\nB\r\n";
     PrinterCaps caps;
     ASSERT_TRUE(ParsePrinterCaps(Bytes(text), caps));
@@ -122,11 +127,9 @@ std::string Version1Caps(std::string_view paper, std::string_view count, std::st
 {
     std::string text = "Tintora Jet 300" + std::string(lineEnd) + "1" + std::string(lineEnd);
     text += std::string(paper) + std::string(lineEnd) + "0" + std::string(lineEnd);
-    for (int i = 0; i < 16; ++i)
-        text += "1" + std::string(lineEnd);
+    for (int i = 0; i < 16; ++i) text += "1" + std::string(lineEnd);
     text += std::string(count) + std::string(lineEnd) + std::string(defaultMedia) + std::string(lineEnd);
-    for (int i = 0; i < names; ++i)
-        text += "Medio " + std::to_string(i) + std::string(lineEnd);
+    for (int i = 0; i < names; ++i) text += "Medio " + std::to_string(i) + std::string(lineEnd);
     return text;
 }
 
@@ -138,15 +141,9 @@ TEST(CapsFileTest, Version1CountsDefaultsAndPaperAreKeptInRange)
         int wantPaper, wantCount, wantDefault;
     };
     const Case cases[] = {
-        { "9", "3", "1", 3, 9, 3, 1 },
-        { "9", "12", "2", 12, 9, 8, 2 },
-        { "9", "30000", "2", 8, 9, 8, 2 },
-        { "9", "3", "9", 3, 9, 3, 0 },
-        { "9", "3", "3", 3, 9, 3, 0 },
-        { "9", "3", "-1", 3, 9, 3, 0 },
-        { "9", "-4", "0", 0, 9, 0, 0 },
-        { "70", "1", "0", 1, 0, 1, 0 },
-        { "-2", "1", "0", 1, 0, 1, 0 },
+        { "9", "3", "1", 3, 9, 3, 1 },   { "9", "12", "2", 12, 9, 8, 2 }, { "9", "30000", "2", 8, 9, 8, 2 },
+        { "9", "3", "9", 3, 9, 3, 0 },   { "9", "3", "3", 3, 9, 3, 0 },   { "9", "3", "-1", 3, 9, 3, 0 },
+        { "9", "-4", "0", 0, 9, 0, 0 },  { "70", "1", "0", 1, 0, 1, 0 },  { "-2", "1", "0", 1, 0, 1, 0 },
         { "69", "1", "0", 1, 69, 1, 0 },
     };
     for (const Case& c : cases) {
@@ -157,7 +154,8 @@ TEST(CapsFileTest, Version1CountsDefaultsAndPaperAreKeptInRange)
         EXPECT_EQ(caps.GetMediaCount(), c.wantCount) << c.count;
         EXPECT_EQ(caps.GetDefaultMedia(), c.wantDefault) << c.defaultMedia;
         if (c.wantCount > 0) {
-            EXPECT_EQ(caps.mediaNames[static_cast<std::size_t>(c.wantCount - 1)], "Medio " + std::to_string(c.wantCount - 1));
+            EXPECT_EQ(caps.mediaNames[static_cast<std::size_t>(c.wantCount - 1)],
+                      "Medio " + std::to_string(c.wantCount - 1));
         }
     }
 }
@@ -195,21 +193,28 @@ TEST(ModeNamesTest, GoldenFileRoundTripAndCapacity)
     EXPECT_EQ(ParseModeNames(ReadBytes(GoldenFile("modes.mod"))), names);
 
     std::string many;
-    for (int i = 0; i < 11; ++i)
-        many += "M" + std::to_string(i) + "\n";
+    for (int i = 0; i < 11; ++i) many += "M" + std::to_string(i) + "\n";
     EXPECT_EQ(ParseModeNames(Bytes(many)).size(), 8u);
     EXPECT_EQ(ParseModeNames(Bytes("A\r\nB")), std::vector<std::string>({ "A" }));
 }
 
 TEST(ScannerFileTest, WriterMatchesGoldenFilesForFlatbedAndTwainScanners)
 {
-    ScannerDescription flatbed { "Kaldo FB 600", "KALDO   FB600 SCANNER   1.0", { { 100, 100 }, { 200, 200 }, { 300, 300 }, { 600, 600 } }, 8.5, 11.0, false };
+    ScannerDescription flatbed { "Kaldo FB 600",
+                                 "KALDO   FB600 SCANNER   1.0",
+                                 { { 100, 100 }, { 200, 200 }, { 300, 300 }, { 600, 600 } },
+                                 8.5,
+                                 11.0,
+                                 false };
     std::string flatbedText = WriteScannerFile(flatbed);
     EXPECT_EQ(flatbedText, ReadText(GoldenFile("kfb600.dat")));
     // Seven lines plus one per resolution; two more for a TWAIN scanner.
     EXPECT_EQ(AllLines(flatbedText).size(), 11u);
 
-    ScannerDescription twain { "Kaldo Twain", "Kaldo TWAIN Source", { { 75, 75 }, { 150, 150 }, { 300, 300 }, { 600, 600 } }, 8.5, 11.69291338, true };
+    ScannerDescription twain {
+        "Kaldo Twain", "Kaldo TWAIN Source", { { 75, 75 }, { 150, 150 }, { 300, 300 }, { 600, 600 } },
+        8.5,           11.69291338,          true
+    };
     std::string twainText = WriteScannerFile(twain);
     EXPECT_EQ(twainText, ReadText(GoldenFile("ktwain.dat")));
     EXPECT_EQ(AllLines(twainText).size(), 13u);
@@ -298,8 +303,10 @@ TEST(SettingsRecordTest, SizeComesFromTheHeaderAndMustHoldItsFields)
         std::optional<std::size_t> want;
     };
     const Case cases[] = {
-        { 148, 52, 148, 200 }, { 40, 0, 40, 40 }, { 0, 0, 148, std::nullopt }, { 0, 300, 148, std::nullopt },
-        { 39, 10, 148, std::nullopt }, { 148, 0, 39, std::nullopt }, { 65535, 65535, 148, 131070 },
+        { 148, 52, 148, 200 },         { 40, 0, 40, 40 },
+        { 0, 0, 148, std::nullopt },   { 0, 300, 148, std::nullopt },
+        { 39, 10, 148, std::nullopt }, { 148, 0, 39, std::nullopt },
+        { 65535, 65535, 148, 131070 },
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> header(148, 0);

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 // A picture whose every pixel differs from its neighbours, so that a shift,
 // a flip or a lossy encoding shows.
 struct Picture {
-    static constexpr int kWidth = 101;  // odd: its rows carry padding
+    static constexpr int kWidth = 101; // odd: its rows carry padding
     static constexpr int kHeight = 57;
     static unsigned char Red(int x, int y) { return static_cast<unsigned char>((x * 37 + y * 11) % 256); }
     static unsigned char Green(int x, int y) { return static_cast<unsigned char>((x * 5 + y * 29 + 3) % 256); }
@@ -37,7 +37,7 @@ struct Picture {
 };
 
 struct Placement {
-    double left = 1.0;  // inches from the printable area's corner
+    double left = 1.0; // inches from the printable area's corner
     double top = 0.5;
     int scanDpi = 150;
 };
@@ -48,8 +48,7 @@ struct Placement {
 bool PrintPicture(PrinterDevice& printer, const Placement& where)
 {
     PrintJob job(&printer, nullptr, false);
-    if (!job.IsStarted())
-        return false;
+    if (!job.IsStarted()) return false;
     const int dpi = printer.GetLogPixelsX();
     const double scale = static_cast<double>(dpi) / where.scanDpi;
     const int x = static_cast<int>(dpi * where.left);
@@ -77,8 +76,7 @@ bool PrintPicture(PrinterDevice& printer, const Placement& where)
             h = static_cast<int>(linesPrinted * scale - (runningY - yOrigin));
         const int drawn = printer.GetDC()->StretchDIBits(x, runningY, static_cast<int>(scale * Picture::kWidth + 0.5),
                                                          h, 0, 0, Picture::kWidth, n, rows.data(), header);
-        if (drawn == platform::GDI_ERROR)
-            return false;
+        if (drawn == platform::GDI_ERROR) return false;
         runningY += h;
         if (job.PumpMessages()) {
             job.Abort();
@@ -112,7 +110,8 @@ void ExpectPage(const PageRaster& page, PrinterDevice& printer, const Placement&
                 if (++wrong <= 5)
                     ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(actual[0]) << "," << int(actual[1])
                                   << "," << int(actual[2]) << ", expected " << int(expected[0]) << ","
-                                  << int(expected[1]) << "," << int(expected[2]) << (inside ? " (picture)" : " (white)");
+                                  << int(expected[1]) << "," << int(expected[2])
+                                  << (inside ? " (picture)" : " (white)");
             }
         }
     }
@@ -221,8 +220,7 @@ fs::path CupsPdfFolder()
         if (line.rfind("Out ", 0) == 0) {
             std::string out = line.substr(4);
             const auto at = out.find("${HOME}");
-            if (at != std::string::npos)
-                out.replace(at, 7, home.string());
+            if (at != std::string::npos) out.replace(at, 7, home.string());
             return out;
         }
     }
@@ -234,8 +232,7 @@ std::vector<fs::path> PdfsNewerThan(const fs::path& folder, fs::file_time_type s
     std::vector<fs::path> found;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error))
-        if (entry.path().extension() == ".pdf" && entry.last_write_time(error) >= since)
-            found.push_back(entry.path());
+        if (entry.path().extension() == ".pdf" && entry.last_write_time(error) >= since) found.push_back(entry.path());
     return found;
 }
 
@@ -245,8 +242,7 @@ TEST_F(RealPrint, PrintQueueOfAPrivateServerPrintsThePicture)
 {
     PrivateCupsServer server(work_.Path() / "cups");
     ScopedEnvironment serverAddress("CUPS_SERVER", nullptr);
-    if (const std::string why = server.Start(); !why.empty())
-        GTEST_SKIP() << "no private print server here: " << why;
+    if (const std::string why = server.Start(); !why.empty()) GTEST_SKIP() << "no private print server here: " << why;
 
     const fs::path outFolder = CupsPdfFolder();
     std::error_code error;
@@ -260,13 +256,11 @@ TEST_F(RealPrint, PrintQueueOfAPrivateServerPrintsThePicture)
         ~RemoveOutput()
         {
             std::error_code error;
-            for (const auto& file : PdfsNewerThan(folder, since))
-                fs::remove(file, error);
+            for (const auto& file : PdfsNewerThan(folder, since)) fs::remove(file, error);
         }
     } removeOutput { outFolder, since };
 
-    platform::WriteProfileString("windows", "device",
-                                 std::string(PrivateCupsServer::kQueue) + ",winspool,cups-pdf:/");
+    platform::WriteProfileString("windows", "device", std::string(PrivateCupsServer::kQueue) + ",winspool,cups-pdf:/");
     const int dpi = 300;
     std::vector<fs::path> printed;
     {
@@ -287,8 +281,7 @@ TEST_F(RealPrint, PrintQueueOfAPrivateServerPrintsThePicture)
         for (const PaperIndex& paper : *papers)
             letter = letter || (paper.GetName() == "Letter" && std::abs(paper.GetWidth() - 8.5) < 0.01);
         std::string names;
-        for (const PaperIndex& paper : *papers)
-            names += paper.GetName() + "; ";
+        for (const PaperIndex& paper : *papers) names += paper.GetName() + "; ";
         EXPECT_TRUE(letter) << names;
         ASSERT_TRUE(printer.SetResolution(dpi));
         ASSERT_TRUE(PrintPicture(printer, {}));
@@ -333,8 +326,7 @@ TEST_F(RealPrint, TextLandsCentredWhereItIsAligned)
     for (int y = 0; y < page->height; ++y)
         for (int x = 0; x < page->width; ++x) {
             const unsigned char* p = page->Pixel(x, y);
-            if (p[0] == 255 && p[1] == 255 && p[2] == 255)
-                continue;
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255) continue;
             // Anything printed is the text's red, or its blend with white.
             EXPECT_EQ(p[0], 255) << x << ", " << y;
             EXPECT_EQ(p[1], p[2]) << x << ", " << y;

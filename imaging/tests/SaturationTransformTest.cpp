@@ -14,10 +14,10 @@ using Rgb = std::array<int, 3>;
 
 Rgb Apply(ColorTransform& t, Rgb in)
 {
-    std::uint8_t p[3] = {static_cast<std::uint8_t>(in[2]), static_cast<std::uint8_t>(in[1]),
-                         static_cast<std::uint8_t>(in[0])};
+    std::uint8_t p[3]
+        = { static_cast<std::uint8_t>(in[2]), static_cast<std::uint8_t>(in[1]), static_cast<std::uint8_t>(in[0]) };
     t.Apply(p, 3, 1);
-    return {p[2], p[1], p[0]};
+    return { p[2], p[1], p[0] };
 }
 
 TEST(SaturationTables, ReferenceValues)
@@ -27,8 +27,8 @@ TEST(SaturationTables, ReferenceValues)
         int index;
         int gamut;
     };
-    for (const Case c : {Case{0, 2}, Case{1, 4}, Case{84, 212}, Case{85, 212}, Case{127, 160}, Case{128, 160},
-                         Case{170, 212}, Case{254, 2}, Case{255, 0}})
+    for (const Case c : { Case { 0, 2 }, Case { 1, 4 }, Case { 84, 212 }, Case { 85, 212 }, Case { 127, 160 },
+                          Case { 128, 160 }, Case { 170, 212 }, Case { 254, 2 }, Case { 255, 0 } })
         EXPECT_EQ(t.gamut[c.index], c.gamut) << "mean " << c.index;
     EXPECT_EQ(t.reciprocal[0], 0);
     EXPECT_EQ(t.reciprocal[1], 65536);
@@ -49,10 +49,10 @@ TEST(SaturationTransform, GreyWhiteAndLevelZeroPassUnchanged)
     SaturationTransform more(80);
     SaturationTransform less(-80);
     SimpleSaturationTransform simple(100);
-    for (int v : {0, 1, 77, 128, 254, 255})
-        for (ColorTransform* t : std::initializer_list<ColorTransform*>{&zero, &more, &less, &simple})
-            EXPECT_EQ(Apply(*t, {v, v, v}), (Rgb{v, v, v})) << v;
-    EXPECT_EQ(Apply(zero, {200, 10, 90}), (Rgb{200, 10, 90}));
+    for (int v : { 0, 1, 77, 128, 254, 255 })
+        for (ColorTransform* t : std::initializer_list<ColorTransform*> { &zero, &more, &less, &simple })
+            EXPECT_EQ(Apply(*t, { v, v, v }), (Rgb { v, v, v })) << v;
+    EXPECT_EQ(Apply(zero, { 200, 10, 90 }), (Rgb { 200, 10, 90 }));
 }
 
 TEST(SaturationTransform, ReferenceExamples)
@@ -63,10 +63,10 @@ TEST(SaturationTransform, ReferenceExamples)
         Rgb out;
     };
     const Case cases[] = {
-        {50, {255, 0, 0}, {254, 0, 0}}, // at the gamut: chroma kept, one fixed-point step
-        {99, {255, 0, 0}, {254, 0, 0}},
-        {99, {0, 0, 2}, {0, 0, 2}},     // chroma 2 of gamut 2: ratio at the end of the shape table
-        {99, {2, 0, 0}, {2, 0, 0}},
+        { 50, { 255, 0, 0 }, { 254, 0, 0 } }, // at the gamut: chroma kept, one fixed-point step
+        { 99, { 255, 0, 0 }, { 254, 0, 0 } },
+        { 99, { 0, 0, 2 }, { 0, 0, 2 } }, // chroma 2 of gamut 2: ratio at the end of the shape table
+        { 99, { 2, 0, 0 }, { 2, 0, 0 } },
     };
     for (const Case& c : cases) {
         SaturationTransform t(c.level);
@@ -82,10 +82,9 @@ TEST(SaturationTransform, LevelMinus99LeavesAboutAQuarterOfTheChroma)
     for (int r = 0; r < 256 && found < 20; r += 3)
         for (int g = 0; g < 256 && found < 20; g += 5) {
             const int b = 60;
-            if (ChromaOf(r, g, b).chroma != 128)
-                continue;
+            if (ChromaOf(r, g, b).chroma != 128) continue;
             ++found;
-            const Rgb out = Apply(t, {r, g, b});
+            const Rgb out = Apply(t, { r, g, b });
             const PixelChroma after = ChromaOf(out[0], out[1], out[2]);
             EXPECT_NEAR(after.chroma, 29, 2) << r << "," << g << "," << b;
             EXPECT_NEAR(after.mean, ChromaOf(r, g, b).mean, 1);
@@ -96,19 +95,18 @@ TEST(SaturationTransform, LevelMinus99LeavesAboutAQuarterOfTheChroma)
 TEST(SaturationTransform, RaisesChromaWithinTheGamutAndKeepsTheMean)
 {
     std::mt19937 random(8);
-    for (int level : {20, 99}) {
+    for (int level : { 20, 99 }) {
         SaturationTransform t(level);
         for (int k = 0; k < 5000; ++k) {
-            const Rgb in = {static_cast<int>(random() & 255), static_cast<int>(random() & 255),
-                            static_cast<int>(random() & 255)};
+            const Rgb in = { static_cast<int>(random() & 255), static_cast<int>(random() & 255),
+                             static_cast<int>(random() & 255) };
             const PixelChroma before = ChromaOf(in[0], in[1], in[2]);
             const Rgb out = Apply(t, in);
             const PixelChroma after = ChromaOf(out[0], out[1], out[2]);
             EXPECT_GE(after.chroma, before.chroma - 2);
             EXPECT_LE(after.chroma, GetSaturationTables().gamut[before.mean] + 2);
             const bool clipped = std::any_of(out.begin(), out.end(), [](int x) { return x == 0 || x == 255; });
-            if (!clipped)
-                EXPECT_NEAR(after.mean, before.mean, 2) << in[0] << "," << in[1] << "," << in[2];
+            if (!clipped) EXPECT_NEAR(after.mean, before.mean, 2) << in[0] << "," << in[1] << "," << in[2];
         }
     }
 }
@@ -121,11 +119,9 @@ TEST(SimpleSaturationTransform, ScalesDistanceFromTheMean)
         Rgb out;
     };
     const Case cases[] = {
-        {64, {200, 10, 90}, {200, 10, 90}},
-        {0, {200, 10, 90}, {100, 100, 100}},
-        {32, {200, 10, 90}, {150, 55, 95}},
-        {256, {200, 10, 90}, {255, 0, 60}},
-        {-64, {130, 100, 100}, {90, 120, 120}}, // m = 110: -(20) and +10, truncated toward zero
+        { 64, { 200, 10, 90 }, { 200, 10, 90 } },     { 0, { 200, 10, 90 }, { 100, 100, 100 } },
+        { 32, { 200, 10, 90 }, { 150, 55, 95 } },     { 256, { 200, 10, 90 }, { 255, 0, 60 } },
+        { -64, { 130, 100, 100 }, { 90, 120, 120 } }, // m = 110: -(20) and +10, truncated toward zero
     };
     for (const Case& c : cases) {
         SimpleSaturationTransform t(c.factor);
@@ -138,7 +134,7 @@ TEST(GrayBalanceTransform, ZeroValuesAreNotTheIdentity)
     GrayBalanceTransform t(0, 0, 0, 0);
     int changed = 0;
     for (int v = 0; v < 256; ++v) {
-        const Rgb out = Apply(t, {v, v, v});
+        const Rgb out = Apply(t, { v, v, v });
         EXPECT_LE(std::abs(out[0] - v), 2);
         changed += out[0] != v;
     }
@@ -150,7 +146,7 @@ TEST(GrayBalanceTransform, BlackMovesTheGreyPartBeforeTheChannelCurves)
     GrayBalanceTransform neutral(0, 0, 0, 0);
     GrayBalanceTransform darker(0, 0, 0, 40);
     GrayBalanceTransform lighter(0, 0, 0, -40);
-    for (const Rgb in : {Rgb{128, 128, 128}, Rgb{200, 150, 100}, Rgb{90, 60, 30}}) {
+    for (const Rgb in : { Rgb { 128, 128, 128 }, Rgb { 200, 150, 100 }, Rgb { 90, 60, 30 } }) {
         const Rgb base = Apply(neutral, in);
         const Rgb dark = Apply(darker, in);
         const Rgb light = Apply(lighter, in);
@@ -161,15 +157,15 @@ TEST(GrayBalanceTransform, BlackMovesTheGreyPartBeforeTheChannelCurves)
     }
     // A pure colour has no grey part (its darkest complement is 0, whose
     // black curve value is 0): black does not touch it.
-    EXPECT_EQ(Apply(darker, {255, 0, 0}), Apply(neutral, {255, 0, 0}));
+    EXPECT_EQ(Apply(darker, { 255, 0, 0 }), Apply(neutral, { 255, 0, 0 }));
 }
 
 TEST(GrayBalanceTransform, ColourValuesMoveTheirOwnChannel)
 {
     GrayBalanceTransform neutral(0, 0, 0, 0);
     GrayBalanceTransform moreCyan(30, 0, 0, 0);
-    const Rgb base = Apply(neutral, {128, 128, 128});
-    const Rgb out = Apply(moreCyan, {128, 128, 128});
+    const Rgb base = Apply(neutral, { 128, 128, 128 });
+    const Rgb out = Apply(moreCyan, { 128, 128, 128 });
     EXPECT_LT(out[0], base[0]); // more cyan is less red
     EXPECT_EQ(out[1], base[1]);
     EXPECT_EQ(out[2], base[2]);
@@ -183,8 +179,7 @@ TEST(GrayBalanceTransform, ComposesWithTablesOnlyAndKeepsTheBlackCurve)
     const ToneCurveTransform tone(40);
     ASSERT_EQ(t.Compose(&tone), 1);
     EXPECT_EQ(t.BlackTable(), black);
-    for (int i = 0; i < 256; ++i)
-        EXPECT_EQ(t.RedTable()[i], tone.RedTable()[red[i]]);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(t.RedTable()[i], tone.RedTable()[red[i]]);
 
     const SaturationTransform saturation(10);
     const auto green = t.GreenTable();

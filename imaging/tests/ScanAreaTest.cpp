@@ -138,7 +138,8 @@ TEST_F(ScanAreaTest, CropIsClampedAndCutToHundredths)
 TEST_F(ScanAreaTest, ZoomAndFittingPapers)
 {
     CScanArea area;
-    const std::pair<unsigned, unsigned> zooms[] = { { 30, 50 }, { 150, 150 }, { 250, 200 }, { static_cast<unsigned>(-5), 200 } };
+    const std::pair<unsigned, unsigned> zooms[]
+        = { { 30, 50 }, { 150, 150 }, { 250, 200 }, { static_cast<unsigned>(-5), 200 } };
     for (auto [in, out] : zooms) {
         area.SetZoom(in);
         EXPECT_EQ(area.GetZoom(), out);

@@ -10,56 +10,50 @@ namespace {
 
 using Point = std::pair<int, int>;
 
-const std::vector<Point> kPercentPoints = {{17, 25},   {34, 64},   {51, 102},  {68, 135},  {85, 163},
-                                           {102, 184}, {119, 201}, {136, 214}, {153, 224}, {170, 235},
-                                           {187, 242}, {204, 247}, {221, 250}, {238, 252}, {255, 255}};
+const std::vector<Point> kPercentPoints
+    = { { 17, 25 },   { 34, 64 },   { 51, 102 },  { 68, 135 },  { 85, 163 },  { 102, 184 }, { 119, 201 }, { 136, 214 },
+        { 153, 224 }, { 170, 235 }, { 187, 242 }, { 204, 247 }, { 221, 250 }, { 238, 252 }, { 255, 255 } };
 
 TEST(BuildPercentCurve, PassesThroughThePercentPoints)
 {
-    ByteTable above{};
+    ByteTable above {};
     BuildPercentCurve(kTonePercents, 0, above);
     EXPECT_EQ(above[0], 0);
-    for (const auto& [x, y] : kPercentPoints)
-        EXPECT_EQ(above[x], y) << "x " << x;
-    for (int i = 1; i < 255; ++i)
-        EXPECT_GT(above[i], i - (i == 1)) << i;
+    for (const auto& [x, y] : kPercentPoints) EXPECT_EQ(above[x], y) << "x " << x;
+    for (int i = 1; i < 255; ++i) EXPECT_GT(above[i], i - (i == 1)) << i;
 
     // Mode 1 is the reflection: the points with x and y exchanged.
-    ByteTable below{};
+    ByteTable below {};
     BuildPercentCurve(kTonePercents, 1, below);
-    for (const auto& [x, y] : kPercentPoints)
-        EXPECT_EQ(below[y], x) << "x " << y;
-    for (int i = 1; i < 255; ++i)
-        EXPECT_LT(below[i], i + (i == 1)) << i;
+    for (const auto& [x, y] : kPercentPoints) EXPECT_EQ(below[y], x) << "x " << y;
+    for (int i = 1; i < 255; ++i) EXPECT_LT(below[i], i + (i == 1)) << i;
 }
 
 TEST(FillCurveSegment, FillsAfterTheStartPointAndRoundsHalfUp)
 {
-    ByteTable curve{};
+    ByteTable curve {};
     curve.fill(7);
     FillCurveSegment(10, 0, 14, 2, curve);
     EXPECT_EQ(curve[10], 7);
-    const int expected[] = {1, 1, 2, 2}; // 0.5, 1, 1.5, 2 rounded half up
-    for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(curve[11 + k], expected[k]);
+    const int expected[] = { 1, 1, 2, 2 }; // 0.5, 1, 1.5, 2 rounded half up
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(curve[11 + k], expected[k]);
     EXPECT_EQ(curve[15], 7);
 
-    ByteTable untouched{};
+    ByteTable untouched {};
     untouched.fill(7);
     FillCurveSegment(20, 0, 20, 100, untouched);
     FillCurveSegment(30, 0, 25, 100, untouched);
-    for (int v : untouched)
-        EXPECT_EQ(v, 7);
+    for (int v : untouched) EXPECT_EQ(v, 7);
 }
 
 TEST(BuildShapedCurve, FullShapesGiveTheBaseCurveOrItsTurn)
 {
     // Strength 10: a shape of 10 scales to 100 (the 10 per cent base curve A),
     // -10 to -100 (A turned through the centre).
-    ByteTable base{};
+    ByteTable base {};
     BuildPercentCurve(kTonePercents, 0, base);
-    ByteTable a{};
-    ByteTable b{};
+    ByteTable a {};
+    ByteTable b {};
     BuildShapedCurve(10, 10, a);
     BuildShapedCurve(10, -10, b);
     for (int i = 0; i < 256; ++i) {
@@ -105,7 +99,7 @@ TEST(BrightnessCurveTransform, ZeroMovesByAtMostOneAndSignSetsDirection)
         int value;
         int direction;
     };
-    for (const Case c : {Case{30, 1}, Case{99, 1}, Case{-30, -1}, Case{-99, -1}}) {
+    for (const Case c : { Case { 30, 1 }, Case { 99, 1 }, Case { -30, -1 }, Case { -99, -1 } }) {
         const BrightnessCurveTransform t(c.value);
         int strictly = 0;
         for (int i = 0; i < 256; ++i) {
@@ -129,7 +123,7 @@ TEST(InverseColorCurveTransform, ChannelsAreIndependentAndLargeShapesClamp)
 
     // 99 scales to a shape of -990: far beyond the base curve; the ends
     // stay where they are.
-    for (int v : {99, -99}) {
+    for (int v : { 99, -99 }) {
         const BrightnessCurveTransform extreme(v);
         EXPECT_EQ(extreme.RedTable()[255], 255) << v;
         EXPECT_EQ(extreme.RedTable()[0], 0) << v;
@@ -138,11 +132,10 @@ TEST(InverseColorCurveTransform, ChannelsAreIndependentAndLargeShapesClamp)
 
 TEST(GrayCurveTransforms, MirroredAndPlainCurves)
 {
-    ByteTable curve{};
+    ByteTable curve {};
     BuildShapedCurve(40, 0, curve);
     const GrayCurveTransform mirrored(40);
-    for (int i = 0; i < 256; ++i)
-        EXPECT_EQ(mirrored.Table()[255 - i], 255 - curve[i]);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(mirrored.Table()[255 - i], 255 - curve[i]);
 
     BuildShapedCurve(10, 5, curve);
     const PlainGrayCurveTransform plain(5);

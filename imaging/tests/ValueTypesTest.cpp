@@ -69,8 +69,7 @@ TEST(Raster, FillsEveryElementAndZeroesPadding)
 {
     Raster<RgbPixel> raster(4, 5, RgbPixel(10, 20, 30));
     for (std::uint32_t r = 0; r < raster.Rows(); ++r) {
-        for (auto pixel : raster.Row(r))
-            EXPECT_EQ(pixel, RgbPixel(10, 20, 30));
+        for (auto pixel : raster.Row(r)) EXPECT_EQ(pixel, RgbPixel(10, 20, 30));
         EXPECT_EQ(raster.Bits()[r * raster.Stride() + 15], std::byte { 0 });
     }
 }
@@ -127,8 +126,7 @@ TEST(ScanStrip, NewStripHoldsNoLines)
 TEST(GreyLineBuffer, StartsZeroed)
 {
     GreyLineBuffer buffer(3, 7);
-    for (auto it = buffer.Begin(); it != buffer.End(); ++it)
-        EXPECT_EQ(*it, 0);
+    for (auto it = buffer.Begin(); it != buffer.End(); ++it) EXPECT_EQ(*it, 0);
     EXPECT_EQ(buffer.Stride(), 8u);
 }
 

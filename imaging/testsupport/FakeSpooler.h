@@ -16,7 +16,7 @@ public:
         int dpiX = 300, dpiY = 300;
         int offsetX = 75, offsetY = 75;
         int physicalWidth = 2550, physicalHeight = 3300;
-        int horzSize = 203, vertSize = 267;  // millimetres
+        int horzSize = 203, vertSize = 267; // millimetres
         int rasterCaps = platform::RC_STRETCHDIB;
     };
 
@@ -28,7 +28,8 @@ public:
         std::uint16_t driverExtra = 16;
         bool mergeAccepts = true;
         // The page geometry for a record; by default the same for every record.
-        std::function<Geometry(const platform::DevMode*)> geometry = [](const platform::DevMode*) { return Geometry {}; };
+        std::function<Geometry(const platform::DevMode*)> geometry
+            = [](const platform::DevMode*) { return Geometry {}; };
     };
 
     class Context : public platform::DeviceContext {
@@ -37,16 +38,26 @@ public:
         int GetDeviceCaps(int index) const override
         {
             switch (index) {
-            case platform::LOGPIXELSX: return geometry_.dpiX;
-            case platform::LOGPIXELSY: return geometry_.dpiY;
-            case platform::PHYSICALOFFSETX: return geometry_.offsetX;
-            case platform::PHYSICALOFFSETY: return geometry_.offsetY;
-            case platform::PHYSICALWIDTH: return geometry_.physicalWidth;
-            case platform::PHYSICALHEIGHT: return geometry_.physicalHeight;
-            case platform::HORZSIZE: return geometry_.horzSize;
-            case platform::VERTSIZE: return geometry_.vertSize;
-            case platform::RASTERCAPS: return geometry_.rasterCaps;
-            default: return 0;
+            case platform::LOGPIXELSX:
+                return geometry_.dpiX;
+            case platform::LOGPIXELSY:
+                return geometry_.dpiY;
+            case platform::PHYSICALOFFSETX:
+                return geometry_.offsetX;
+            case platform::PHYSICALOFFSETY:
+                return geometry_.offsetY;
+            case platform::PHYSICALWIDTH:
+                return geometry_.physicalWidth;
+            case platform::PHYSICALHEIGHT:
+                return geometry_.physicalHeight;
+            case platform::HORZSIZE:
+                return geometry_.horzSize;
+            case platform::VERTSIZE:
+                return geometry_.vertSize;
+            case platform::RASTERCAPS:
+                return geometry_.rasterCaps;
+            default:
+                return 0;
             }
         }
         void SetAbortProc(std::function<bool()> proc) override { owner_.abortProc = std::move(proc); }
@@ -93,31 +104,27 @@ public:
     Printer& Add(const std::string& name, const std::string& driver, const std::string& port)
     {
         printers_[name].record = { name, driver, port };
-        if (defaultName.empty())
-            defaultName = name;
+        if (defaultName.empty()) defaultName = name;
         return printers_[name];
     }
 
     std::vector<platform::PrinterRecord> EnumPrinters() override
     {
         std::vector<platform::PrinterRecord> records;
-        for (const auto& [name, printer] : printers_)
-            records.push_back(printer.record);
+        for (const auto& [name, printer] : printers_) records.push_back(printer.record);
         return records;
     }
     std::optional<platform::PrinterRecord> GetPrinter(std::string_view name) override
     {
         const Printer* printer = Find(name);
-        if (!printer)
-            return std::nullopt;
+        if (!printer) return std::nullopt;
         return printer->record;
     }
     std::string DefaultPrinterName() override { return defaultName; }
     std::optional<platform::DevModeRecord> DefaultDevMode(std::string_view name) override
     {
         const Printer* printer = Find(name);
-        if (!printer)
-            return std::nullopt;
+        if (!printer) return std::nullopt;
         platform::DevModeRecord record(name, printer->driverVersion, printer->driverExtra);
         platform::DevMode fields = record.Public();
         fields.dmPrintQuality = fields.dmYResolution = 300;
@@ -133,7 +140,8 @@ public:
         return printer && printer->mergeAccepts;
     }
     bool ShowDevModeDialog(std::string_view, platform::DevModeRecord&, bool) override { return false; }
-    std::optional<std::vector<platform::PaperInfo>> Papers(std::string_view name, const platform::DevModeRecord*) override
+    std::optional<std::vector<platform::PaperInfo>> Papers(std::string_view name,
+                                                           const platform::DevModeRecord*) override
     {
         const Printer* printer = Find(name);
         return printer ? printer->papers : std::nullopt;
@@ -144,14 +152,13 @@ public:
         const Printer* printer = Find(name);
         return printer ? printer->resolutions : std::nullopt;
     }
-    std::unique_ptr<platform::DeviceContext> CreateDC(std::string_view name, const platform::DevModeRecord* record) override
+    std::unique_ptr<platform::DeviceContext> CreateDC(std::string_view name,
+                                                      const platform::DevModeRecord* record) override
     {
         const Printer* printer = Find(name);
-        if (!printer)
-            return nullptr;
+        if (!printer) return nullptr;
         std::optional<platform::DevMode> fields;
-        if (record)
-            fields = record->Public();
+        if (record) fields = record->Public();
         return std::make_unique<Context>(*this, printer->geometry(fields ? &*fields : nullptr));
     }
 

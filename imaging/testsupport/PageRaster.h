@@ -27,8 +27,8 @@ struct PageRaster {
         QProcess gs;
         gs.start(QStringLiteral("gs"),
                  { QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
-                   QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=ppmraw"),
-                   QStringLiteral("-r%1").arg(dpi), QStringLiteral("-dFirstPage=1"), QStringLiteral("-dLastPage=1"),
+                   QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=ppmraw"), QStringLiteral("-r%1").arg(dpi),
+                   QStringLiteral("-dFirstPage=1"), QStringLiteral("-dLastPage=1"),
                    QStringLiteral("-sOutputFile=") + QString::fromStdString(ppm.string()),
                    QString::fromStdString(pdf.string()) });
         if (!gs.waitForFinished(120000) || gs.exitStatus() != QProcess::NormalExit || gs.exitCode() != 0)
@@ -48,8 +48,7 @@ struct PageRaster {
                     std::string comment;
                     std::getline(in, comment);
                 } else if (std::isspace(c) || c == EOF) {
-                    if (!token.empty())
-                        return token;
+                    if (!token.empty()) return token;
                 } else {
                     token += static_cast<char>(c);
                 }
@@ -61,12 +60,10 @@ struct PageRaster {
         page.width = std::atoi(field().c_str());
         page.height = std::atoi(field().c_str());
         const int maxValue = std::atoi(field().c_str());
-        if (!in || magic != "P6" || maxValue != 255 || page.width <= 0 || page.height <= 0)
-            return std::nullopt;
+        if (!in || magic != "P6" || maxValue != 255 || page.width <= 0 || page.height <= 0) return std::nullopt;
         page.rgb.resize(std::size_t(page.width) * page.height * 3);
         in.read(reinterpret_cast<char*>(page.rgb.data()), std::streamsize(page.rgb.size()));
-        if (!in)
-            return std::nullopt;
+        if (!in) return std::nullopt;
         return page;
     }
 

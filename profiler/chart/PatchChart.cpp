@@ -21,8 +21,7 @@ constexpr int kDarkestPatchTolerance = 24;
 std::string ReplaceArg(std::string text, std::string_view marker, const std::string& value)
 {
     const std::size_t at = text.find(marker);
-    if (at != std::string::npos)
-        text.replace(at, marker.size(), value);
+    if (at != std::string::npos) text.replace(at, marker.size(), value);
     return text;
 }
 
@@ -40,10 +39,7 @@ void PatchChart::ColourValues(int index, int rgb[3])
     rgb[2] = std::min(32 * (index % 9), 255);
 }
 
-int PatchChart::PatchesOnPage(int page)
-{
-    return std::min(kPatchesPerPage, kColours - page * kPatchesPerPage);
-}
+int PatchChart::PatchesOnPage(int page) { return std::min(kPatchesPerPage, kColours - page * kPatchesPerPage); }
 
 QImage PatchChart::RowBitmap(int page, int row)
 {
@@ -61,8 +57,7 @@ QImage PatchChart::RowBitmap(int page, int row)
             first[x * 3 + 2] = static_cast<uchar>(rgb[2]);
         }
     }
-    for (int y = 1; y < kRowBitmapHeight; ++y)
-        std::copy_n(first, kRowBitmapWidth * 3, bitmap.scanLine(y));
+    for (int y = 1; y < kRowBitmapHeight; ++y) std::copy_n(first, kRowBitmapWidth * 3, bitmap.scanLine(y));
     return bitmap;
 }
 
@@ -154,8 +149,7 @@ bool PatchChart::LooksLikePage(int page) const
     const int last = first + PatchesOnPage(page);
     auto sum = [this](int node) { return measured_.At(0, node) + measured_.At(1, node) + measured_.At(2, node); };
     int darkest = sum(first);
-    for (int node = first; node < last; ++node)
-        darkest = std::min(darkest, sum(node));
+    for (int node = first; node < last; ++node) darkest = std::min(darkest, sum(node));
     const bool startsWithBlack = sum(first) <= darkest + kDarkestPatchTolerance;
     return page == 0 ? startsWithBlack : !startsWithBlack;
 }
@@ -172,8 +166,7 @@ bool PatchChart::BuildProfile(const std::function<void(int percent)>& progress)
     profile_.SetGreyBlend(0.25f);
     CInverseBuilder builder(&profile_, 9);
     while (builder.IsRunning()) {
-        if (progress)
-            progress(builder.GetPercent());
+        if (progress) progress(builder.GetPercent());
         builder.Step();
     }
     return builder.Finished();
@@ -214,8 +207,7 @@ std::istream& PatchChart::Read(std::istream& in)
         profile_.SetFromCube(&measured_);
     }
     // A profile cleared by a failed build still needs its size to read into.
-    if (profile_.IsEmpty())
-        profile_.SetFromCube(&measured_);
+    if (profile_.IsEmpty()) profile_.SetFromCube(&measured_);
     profile_.ReadFromStream(in);
     return in;
 }

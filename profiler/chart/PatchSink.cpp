@@ -9,24 +9,16 @@ inline namespace COPIVA_PIXEL_NS {
 
 namespace {
 
-bool IsDark(const RgbPixel& pixel)
-{
-    return pixel.Red() < 204 || pixel.Green() < 204 || pixel.Blue() < 204;
-}
+bool IsDark(const RgbPixel& pixel) { return pixel.Red() < 204 || pixel.Green() < 204 || pixel.Blue() < 204; }
 
-int RoundedMean(int sum, int count)
-{
-    return static_cast<int>(static_cast<double>(sum) / count + 0.5);
-}
+int RoundedMean(int sum, int count) { return static_cast<int>(static_cast<double>(sum) / count + 0.5); }
 
 }
 
 void PatchSink::ResetSums()
 {
-    for (auto& column : sums_)
-        column[0] = column[1] = column[2] = 0;
-    for (int& lines : columnLines_)
-        lines = 0;
+    for (auto& column : sums_) column[0] = column[1] = column[2] = 0;
+    for (int& lines : columnLines_) lines = 0;
     linesSampled_ = 0;
 }
 
@@ -37,23 +29,16 @@ bool PatchSink::Begin(ScanStrip* strip)
     // Horizontal positions use the pair's second value, vertical its first.
     resH_ = strip->GetResolution().Second();
     resV_ = strip->GetResolution().First();
-    if (resH_ == 0 || resV_ == 0)
-        resH_ = resV_ = 120;
+    if (resH_ == 0 || resV_ == 0) resH_ = resV_ = 120;
     edgeLines_ = 0;
     originFound_ = 0;
     row_ = -10;
     return true;
 }
 
-int PatchSink::BandStart(int row) const
-{
-    return static_cast<int>((row * 0.43 + 0.15) * resV_ + 0.5) + originLine_;
-}
+int PatchSink::BandStart(int row) const { return static_cast<int>((row * 0.43 + 0.15) * resV_ + 0.5) + originLine_; }
 
-int PatchSink::BandEnd(int row) const
-{
-    return static_cast<int>((row * 0.43 + 0.23) * resV_ + 0.5) + originLine_;
-}
+int PatchSink::BandEnd(int row) const { return static_cast<int>((row * 0.43 + 0.23) * resV_ + 0.5) + originLine_; }
 
 void PatchSink::SearchOrigin(const RgbPixel* line, int pixels, int y)
 {
@@ -70,8 +55,7 @@ void PatchSink::SearchOrigin(const RgbPixel* line, int pixels, int y)
             } else {
                 originPixel_ = std::min(originPixel_, x - edge);
                 ++edgeLines_;
-                if (edgeLines_ > 0.1 * resV_)
-                    originFound_ = 1;
+                if (edgeLines_ > 0.1 * resV_) originFound_ = 1;
             }
             return;
         }
@@ -96,8 +80,7 @@ void PatchSink::SampleLine(const RgbPixel* line, int pixels)
             }
         } else {
             if (n > 0) {
-                for (int c = 0; c < 3; ++c)
-                    sums_[column][c] += RoundedMean(lineSums[column][c], n);
+                for (int c = 0; c < 3; ++c) sums_[column][c] += RoundedMean(lineSums[column][c], n);
                 ++columnLines_[column];
             }
             n = 0;
@@ -112,8 +95,7 @@ void PatchSink::FinishRow()
 {
     for (int c = 0; c < kColumns; ++c) {
         const int lines = columnLines_[c];
-        if (lines < 1)
-            continue;
+        if (lines < 1) continue;
         cube_->SetEntry(page_, c, row_, RoundedMean(sums_[c][0], lines), RoundedMean(sums_[c][1], lines),
                         RoundedMean(sums_[c][2], lines));
     }
@@ -127,8 +109,7 @@ bool PatchSink::Write(ScanStrip* strip)
     const int lines = std::min(strip->LineCount(), strip->GetRowCapacity());
     for (int l = 0; l < lines; ++l) {
         const int y = strip->FirstLine() + l;
-        if (row_ >= kRows)
-            return true;
+        if (row_ >= kRows) return true;
         const RgbPixel* line = strip->RowPtr(l);
         if (!originFound_) {
             SearchOrigin(line, pixels, y);
@@ -142,12 +123,9 @@ bool PatchSink::Write(ScanStrip* strip)
         }
         // Rows advance with their bands, measured or not, so one bad row
         // cannot shift the rest of the page.
-        while (row_ < kRows && y >= BandEnd(row_))
-            FinishRow();
-        if (row_ >= kRows)
-            return true;
-        if (y >= BandStart(row_))
-            SampleLine(line, pixels);
+        while (row_ < kRows && y >= BandEnd(row_)) FinishRow();
+        if (row_ >= kRows) return true;
+        if (y >= BandStart(row_)) SampleLine(line, pixels);
     }
     return true;
 }

@@ -11,8 +11,8 @@
 class PrintSurface {
 public:
     struct TextStyle {
-        int height = 0;          // cell height in device units
-        int averageWidth = 0;    // average character width in device units
+        int height = 0;       // cell height in device units
+        int averageWidth = 0; // average character width in device units
         int red = 0, green = 0, blue = 0;
     };
 

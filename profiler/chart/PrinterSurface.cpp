@@ -10,8 +10,7 @@ namespace {
 platform::DeviceContext& ContextOf(PrinterDevice& printer)
 {
     platform::DeviceContext* dc = printer.GetDC();
-    if (!dc)
-        throw PrinterDocumentError("the printer has no device context");
+    if (!dc) throw PrinterDocumentError("the printer has no device context");
     return *dc;
 }
 
@@ -47,8 +46,7 @@ int PrinterSurface::PrintableWidth() const { return dc_.GetDeviceCaps(platform::
 
 void PrinterSurface::DrawImage(const IntRect& target, const QImage& image)
 {
-    if (image.isNull() || target.Width() <= 0 || target.Height() <= 0)
-        return;
+    if (image.isNull() || target.Width() <= 0 || target.Height() <= 0) return;
     const QImage rgb = image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
     const std::vector<unsigned char> bits = DibRows(rgb);
     platform::BitmapInfoHeader header;
@@ -56,11 +54,10 @@ void PrinterSurface::DrawImage(const IntRect& target, const QImage& image)
     header.biHeight = rgb.height();
     // Every device pixel takes one image pixel as it stands.
     const int previousMode = dc_.SetStretchBltMode(platform::COLORONCOLOR);
-    const int drawn = dc_.StretchDIBits(target.Left(), target.Top(), target.Width(), target.Height(), 0, 0,
-                                        rgb.width(), rgb.height(), bits.data(), header);
+    const int drawn = dc_.StretchDIBits(target.Left(), target.Top(), target.Width(), target.Height(), 0, 0, rgb.width(),
+                                        rgb.height(), bits.data(), header);
     dc_.SetStretchBltMode(previousMode);
-    if (drawn == platform::GDI_ERROR)
-        throw PrinterDocumentError("the printer refused an image");
+    if (drawn == platform::GDI_ERROR) throw PrinterDocumentError("the printer refused an image");
 }
 
 void PrinterSurface::DrawCenteredText(int centreX, int top, std::string_view text, const TextStyle& style)
@@ -78,8 +75,7 @@ void PrinterSurface::DrawCenteredText(int centreX, int top, std::string_view tex
     dc_.SetBkMode(previousMode);
     dc_.SetTextColor(previousColour);
     dc_.SelectFont(previousFont);
-    if (!written)
-        throw PrinterDocumentError("the printer refused a text");
+    if (!written) throw PrinterDocumentError("the printer refused a text");
 }
 
 PrinterDocument::PrinterDocument(platform::DeviceContext& dc) : dc_(dc), surface_(dc) { }
@@ -88,42 +84,35 @@ PrinterDocument::PrinterDocument(PrinterDevice& printer) : PrinterDocument(Conte
 
 PrinterDocument::~PrinterDocument()
 {
-    if (state_ != State::Idle)
-        dc_.AbortDoc();
+    if (state_ != State::Idle) dc_.AbortDoc();
 }
 
 void PrinterDocument::StartDoc(std::string_view name)
 {
-    if (state_ != State::Idle)
-        throw PrinterDocumentError("a document is already open");
+    if (state_ != State::Idle) throw PrinterDocumentError("a document is already open");
     // No cancel dialog for the chart: a procedure of an earlier job must not
     // decide this document.
     dc_.SetAbortProc({});
-    if (dc_.StartDoc({ std::string(name) }) <= 0)
-        throw PrinterDocumentError("the printer refused the document");
+    if (dc_.StartDoc({ std::string(name) }) <= 0) throw PrinterDocumentError("the printer refused the document");
     state_ = State::InDocument;
 }
 
 PrintSurface& PrinterDocument::StartPage()
 {
-    if (state_ != State::InDocument || dc_.StartPage() <= 0)
-        throw PrinterDocumentError("the printer refused a page");
+    if (state_ != State::InDocument || dc_.StartPage() <= 0) throw PrinterDocumentError("the printer refused a page");
     state_ = State::InPage;
     return surface_;
 }
 
 void PrinterDocument::EndPage()
 {
-    if (state_ != State::InPage || dc_.EndPage() <= 0)
-        throw PrinterDocumentError("the printer refused a page");
+    if (state_ != State::InPage || dc_.EndPage() <= 0) throw PrinterDocumentError("the printer refused a page");
     state_ = State::InDocument;
 }
 
 void PrinterDocument::EndDoc()
 {
-    if (state_ != State::InDocument)
-        throw PrinterDocumentError("the printer refused the document");
+    if (state_ != State::InDocument) throw PrinterDocumentError("the printer refused the document");
     state_ = State::Idle;
-    if (dc_.EndDoc() <= 0)
-        throw PrinterDocumentError("the printer refused the document");
+    if (dc_.EndDoc() <= 0) throw PrinterDocumentError("the printer refused the document");
 }

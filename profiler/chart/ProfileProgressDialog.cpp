@@ -5,9 +5,7 @@
 #include <QVBoxLayout>
 
 ProfileProgressDialog::ProfileProgressDialog(QWidget* parent)
-    : QDialog(parent)
-    , bar_(new QProgressBar(this))
-    , text_(new QLabel(this))
+    : QDialog(parent), bar_(new QProgressBar(this)), text_(new QLabel(this))
 {
     setWindowTitle("Dialog");
     setModal(false);

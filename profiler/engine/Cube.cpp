@@ -11,7 +11,7 @@ namespace {
 
 // Vertex codes of the six tetrahedra (bits: channel 0, 1, 2), V1 then V2.
 constexpr int kTetrahedronCodes[6][2] = {
-    {0b110, 0b010}, {0b100, 0b110}, {0b101, 0b100}, {0b001, 0b101}, {0b011, 0b001}, {0b010, 0b011},
+    { 0b110, 0b010 }, { 0b100, 0b110 }, { 0b101, 0b100 }, { 0b001, 0b101 }, { 0b011, 0b001 }, { 0b010, 0b011 },
 };
 
 }
@@ -19,8 +19,7 @@ constexpr int kTetrahedronCodes[6][2] = {
 int Cube::Create(short channels, short dim)
 {
     Clear();
-    if (channels != 3 || dim <= 2)
-        return 0;
+    if (channels != 3 || dim <= 2) return 0;
     int e = 1;
     short n = 0;
     while (e + 1 < dim) {
@@ -28,8 +27,7 @@ int Cube::Create(short channels, short dim)
         ++n;
     }
     // Beyond 8 doublings a cell would be narrower than one input value.
-    if (dim != e + 1 || n > 8)
-        return 0;
+    if (dim != e + 1 || n > 8) return 0;
 
     numChannels_ = channels;
     dim_ = dim;
@@ -73,10 +71,7 @@ void Cube::Clear()
     offset_.fill(0);
 }
 
-int Cube::InputValue(int coordinate) const
-{
-    return std::min(coordinate * binSize_, 255);
-}
+int Cube::InputValue(int coordinate) const { return std::min(coordinate * binSize_, 255); }
 
 void Cube::CoordinatesOfNode(int node, int c[3]) const
 {
@@ -87,13 +82,11 @@ void Cube::CoordinatesOfNode(int node, int c[3]) const
 
 int Cube::CreateIdentity(short dim)
 {
-    if (!Create(3, dim))
-        return 0;
+    if (!Create(3, dim)) return 0;
     for (int node = 0; node < size_; ++node) {
         int c[3];
         CoordinatesOfNode(node, c);
-        for (int k = 0; k < 3; ++k)
-            channels_[k][node] = static_cast<unsigned char>(InputValue(c[k]));
+        for (int k = 0; k < 3; ++k) channels_[k][node] = static_cast<unsigned char>(InputValue(c[k]));
     }
     return 1;
 }
@@ -101,31 +94,48 @@ int Cube::CreateIdentity(short dim)
 int Cube::CopyFrom(const Cube* other)
 {
     Clear();
-    if (other == nullptr || other->IsEmpty())
-        return 0;
-    if (!Create(other->numChannels_, other->dim_))
-        return 0;
-    for (int c = 0; c < numChannels_; ++c)
-        std::copy_n(other->channels_[c].get(), size_, channels_[c].get());
+    if (other == nullptr || other->IsEmpty()) return 0;
+    if (!Create(other->numChannels_, other->dim_)) return 0;
+    for (int c = 0; c < numChannels_; ++c) std::copy_n(other->channels_[c].get(), size_, channels_[c].get());
     return 1;
 }
 
 short Cube::Interpolate(const unsigned char in[3], unsigned char out[3]) const
 {
-    const int f[3] = {offset_[in[0]], offset_[in[1]], offset_[in[2]]};
+    const int f[3] = { offset_[in[0]], offset_[in[1]], offset_[in[2]] };
     const int p = bin_[in[0]] * stride0_ + bin_[in[1]] * stride1_ + bin_[in[2]];
-    const int step[3] = {stride0_, stride1_, stride2_};
+    const int step[3] = { stride0_, stride1_, stride2_ };
 
     // Largest offset first; ties go in channel order.
     int a, b, c;
     if (f[0] >= f[1]) {
-        if (f[1] >= f[2]) { a = 0; b = 1; c = 2; }
-        else if (f[0] >= f[2]) { a = 0; b = 2; c = 1; }
-        else { a = 2; b = 0; c = 1; }
+        if (f[1] >= f[2]) {
+            a = 0;
+            b = 1;
+            c = 2;
+        } else if (f[0] >= f[2]) {
+            a = 0;
+            b = 2;
+            c = 1;
+        } else {
+            a = 2;
+            b = 0;
+            c = 1;
+        }
     } else {
-        if (f[0] >= f[2]) { a = 1; b = 0; c = 2; }
-        else if (f[1] >= f[2]) { a = 1; b = 2; c = 0; }
-        else { a = 2; b = 1; c = 0; }
+        if (f[0] >= f[2]) {
+            a = 1;
+            b = 0;
+            c = 2;
+        } else if (f[1] >= f[2]) {
+            a = 1;
+            b = 2;
+            c = 0;
+        } else {
+            a = 2;
+            b = 1;
+            c = 0;
+        }
     }
 
     const int first = p + step[a];
@@ -137,7 +147,8 @@ short Cube::Interpolate(const unsigned char in[3], unsigned char out[3]) const
     const int w3 = f[c];
     for (int k = 0; k < numChannels_; ++k) {
         const unsigned char* ch = channels_[k].get();
-        const auto sum = static_cast<std::uint16_t>(w0 * ch[p] + w1 * ch[first] + w2 * ch[second] + w3 * ch[last] + dither_);
+        const auto sum
+            = static_cast<std::uint16_t>(w0 * ch[p] + w1 * ch[first] + w2 * ch[second] + w3 * ch[last] + dither_);
         out[k] = static_cast<unsigned char>(sum >> shift_);
     }
     return numChannels_;
@@ -146,30 +157,24 @@ short Cube::Interpolate(const unsigned char in[3], unsigned char out[3]) const
 void Cube::Enhance(float saturation, float brightness)
 {
     for (int node = 0; node < size_; ++node) {
-        float v[3] = {float(channels_[0][node]), float(channels_[1][node]), float(channels_[2][node])};
-        float top = std::max({v[0], v[1], v[2]});
+        float v[3] = { float(channels_[0][node]), float(channels_[1][node]), float(channels_[2][node]) };
+        float top = std::max({ v[0], v[1], v[2] });
         float mean = (v[0] + v[1] + v[2]) / 3.0f;
 
         float t = std::max(0.0f, std::min(255.0f, mean * brightness));
-        if (top + t > 255.0f)
-            t = 255.0f - top;
-        for (float& value : v)
-            value += t;
+        if (top + t > 255.0f) t = 255.0f - top;
+        for (float& value : v) value += t;
 
         mean = (v[0] + v[1] + v[2]) / 3.0f;
-        top = std::max({v[0], v[1], v[2]});
-        const float low = std::min({v[0], v[1], v[2]});
+        top = std::max({ v[0], v[1], v[2] });
+        const float low = std::min({ v[0], v[1], v[2] });
         if (top - mean > 5.0f) {
             float k = saturation;
-            if (mean + (top - mean) * k > 255.0f)
-                k = (255.0f - mean) / (top - mean);
-            if (mean + (low - mean) * k < 0.0f)
-                k = mean / (mean - low);
-            for (float& value : v)
-                value = mean + (value - mean) * k;
+            if (mean + (top - mean) * k > 255.0f) k = (255.0f - mean) / (top - mean);
+            if (mean + (low - mean) * k < 0.0f) k = mean / (mean - low);
+            for (float& value : v) value = mean + (value - mean) * k;
         }
-        for (int c = 0; c < 3; ++c)
-            channels_[c][node] = ClampRound(v[c]);
+        for (int c = 0; c < 3; ++c) channels_[c][node] = ClampRound(v[c]);
     }
 }
 
@@ -177,13 +182,11 @@ int Cube::InTetrahedron(const unsigned char point[3], const Tetrahedron& t, floa
 {
     int vertex[4][3];
     for (int i = 0; i < 4; ++i)
-        for (int c = 0; c < 3; ++c)
-            vertex[i][c] = channels_[c][t[i]];
+        for (int c = 0; c < 3; ++c) vertex[i][c] = channels_[c][t[i]];
     for (int c = 0; c < 3; ++c) {
-        const int low = std::min({vertex[0][c], vertex[1][c], vertex[2][c], vertex[3][c]});
-        const int high = std::max({vertex[0][c], vertex[1][c], vertex[2][c], vertex[3][c]});
-        if (point[c] < low || point[c] > high)
-            return 0;
+        const int low = std::min({ vertex[0][c], vertex[1][c], vertex[2][c], vertex[3][c] });
+        const int high = std::max({ vertex[0][c], vertex[1][c], vertex[2][c], vertex[3][c] });
+        if (point[c] < low || point[c] > high) return 0;
     }
 
     int e1[3], e2[3], e3[3], p[3];
@@ -210,8 +213,7 @@ int Cube::InTetrahedron(const unsigned char point[3], const Tetrahedron& t, floa
         e3[2] += 1;
         cross(e2, e3, c23);
         det = dot(e1, c23);
-        if (det == 0)
-            return 0;
+        if (det == 0) return 0;
     }
     int c31[3], c12[3];
     cross(e3, e1, c31);
@@ -222,10 +224,8 @@ int Cube::InTetrahedron(const unsigned char point[3], const Tetrahedron& t, floa
     weights[3] = static_cast<float>(dot(p, c12)) / d;
     weights[0] = 1.0f - weights[1] - weights[2] - weights[3];
     for (int i = 0; i < 4; ++i)
-        if (weights[i] < -0.0001f || weights[i] > 1.0001f)
-            return 0;
-    for (int i = 0; i < 4; ++i)
-        weights[i] = std::clamp(weights[i], 0.0f, 1.0f);
+        if (weights[i] < -0.0001f || weights[i] > 1.0001f) return 0;
+    for (int i = 0; i < 4; ++i) weights[i] = std::clamp(weights[i], 0.0f, 1.0f);
     return 1;
 }
 
@@ -235,7 +235,7 @@ Cube::Tetrahedron Cube::TetrahedronOf(int base, int tag) const
         return ((code >> 2) & 1) * stride0_ + ((code >> 1) & 1) * stride1_ + (code & 1) * stride2_;
     };
     const int* codes = kTetrahedronCodes[tag - 1];
-    return {base, base + offsetOf(codes[0]), base + offsetOf(codes[1]), base + diagonal_};
+    return { base, base + offsetOf(codes[0]), base + offsetOf(codes[1]), base + diagonal_ };
 }
 
 Cube::Tetrahedron Cube::Tetrahedron1(int base) const { return TetrahedronOf(base, 1); }
@@ -249,11 +249,10 @@ Cube::TetrahedronCoordinates Cube::TetrahedronCoordinatesOf(int base, int tag) c
 {
     int c[3];
     CoordinatesOfNode(base, c);
-    const int codes[4] = {0b000, kTetrahedronCodes[tag - 1][0], kTetrahedronCodes[tag - 1][1], 0b111};
+    const int codes[4] = { 0b000, kTetrahedronCodes[tag - 1][0], kTetrahedronCodes[tag - 1][1], 0b111 };
     TetrahedronCoordinates result {};
     for (int v = 0; v < 4; ++v)
-        for (int axis = 0; axis < 3; ++axis)
-            result.axis[axis][v] = c[axis] + ((codes[v] >> (2 - axis)) & 1);
+        for (int axis = 0; axis < 3; ++axis) result.axis[axis][v] = c[axis] + ((codes[v] >> (2 - axis)) & 1);
     return result;
 }
 
@@ -270,34 +269,26 @@ std::array<int, 3> Cube::CoordinatesOf(int node) const
 {
     int c[3];
     CoordinatesOfNode(node, c);
-    return {InputValue(c[0]), InputValue(c[1]), InputValue(c[2])};
+    return { InputValue(c[0]), InputValue(c[1]), InputValue(c[2]) };
 }
 
 int Cube::Read(const std::string& fileName)
 {
     std::ifstream in(fileName);
-    if (!in)
-        return 0;
+    if (!in) return 0;
     std::vector<long> values;
     long value = 0;
-    while (in >> value)
-        values.push_back(value);
-    if (!in.eof() || values.empty() || values.size() % 3 != 0)
-        return 0;
+    while (in >> value) values.push_back(value);
+    if (!in.eof() || values.empty() || values.size() % 3 != 0) return 0;
     const std::size_t nodes = values.size() / 3;
     int d = 2;
-    while (std::size_t(d) * d * d < nodes)
-        ++d;
-    if (std::size_t(d) * d * d != nodes || d > 32767)
-        return 0;
+    while (std::size_t(d) * d * d < nodes) ++d;
+    if (std::size_t(d) * d * d != nodes || d > 32767) return 0;
     for (long v : values)
-        if (v < 0 || v > 255)
-            return 0;
-    if (!Create(3, static_cast<short>(d)))
-        return 0;
+        if (v < 0 || v > 255) return 0;
+    if (!Create(3, static_cast<short>(d))) return 0;
     for (std::size_t node = 0; node < nodes; ++node)
-        for (int c = 0; c < 3; ++c)
-            channels_[c][node] = static_cast<unsigned char>(values[node * 3 + c]);
+        for (int c = 0; c < 3; ++c) channels_[c][node] = static_cast<unsigned char>(values[node * 3 + c]);
     return 1;
 }
 
@@ -318,8 +309,7 @@ void Cube::Dump() const
     }
     for (int node = 0; node < size_; ++node) {
         std::cout << "\t\t [" << node << "]  ";
-        for (int c = 0; c < numChannels_; ++c)
-            std::cout << (c ? " " : "") << int(channels_[c][node]);
+        for (int c = 0; c < numChannels_; ++c) std::cout << (c ? " " : "") << int(channels_[c][node]);
         std::cout << '\n';
     }
 }

@@ -8,10 +8,8 @@
 // A computed channel value rounded to the nearest byte, clamped to 0..255.
 inline unsigned char ClampRound(float value)
 {
-    if (value < 0.0f)
-        return 0;
-    if (value > 255.0f)
-        return 255;
+    if (value < 0.0f) return 0;
+    if (value > 255.0f) return 255;
     return static_cast<unsigned char>(static_cast<int>(value + 0.5f));
 }
 

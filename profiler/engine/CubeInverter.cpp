@@ -24,16 +24,13 @@ void CubeInverter::Clear()
 
 int CubeInverter::Init(const Cube* measured, float saturation, float brightness, float greyBlend)
 {
-    if (cube_)
-        Clear();
-    if (measured == nullptr)
-        return 0;
+    if (cube_) Clear();
+    if (measured == nullptr) return 0;
     saturation_ = saturation;
     brightness_ = brightness;
     greyBlend_ = greyBlend;
     auto copy = std::make_unique<Cube>();
-    if (!copy->CopyFrom(measured))
-        return 0;
+    if (!copy->CopyFrom(measured)) return 0;
     cube_ = std::move(copy);
     ComputeBoxes();
     ComputeTriangles();
@@ -54,9 +51,10 @@ void CubeInverter::ComputeBoxes()
                     const Cube::Tetrahedron t = cube_->TetrahedronOf(base, tag);
                     Box& box = boxes_[k++];
                     for (int c = 0; c < 3; ++c) {
-                        const unsigned char v[4] = {cube_->At(c, t[0]), cube_->At(c, t[1]), cube_->At(c, t[2]), cube_->At(c, t[3])};
-                        box.low[c] = std::min({v[0], v[1], v[2], v[3]});
-                        box.high[c] = std::max({v[0], v[1], v[2], v[3]});
+                        const unsigned char v[4]
+                            = { cube_->At(c, t[0]), cube_->At(c, t[1]), cube_->At(c, t[2]), cube_->At(c, t[3]) };
+                        box.low[c] = std::min({ v[0], v[1], v[2], v[3] });
+                        box.high[c] = std::max({ v[0], v[1], v[2], v[3] });
                     }
                 }
             }
@@ -68,10 +66,8 @@ void CubeInverter::ComputeBoxes()
                     visit(std::size_t((b0 * kBuckets + b1) * kBuckets + b2));
     };
     bucketStart_.assign(kBucketCount + 1, 0);
-    for (const Box& box : boxes_)
-        eachBucket(box, [this](std::size_t b) { ++bucketStart_[b + 1]; });
-    for (std::size_t b = 0; b < kBucketCount; ++b)
-        bucketStart_[b + 1] += bucketStart_[b];
+    for (const Box& box : boxes_) eachBucket(box, [this](std::size_t b) { ++bucketStart_[b + 1]; });
+    for (std::size_t b = 0; b < kBucketCount; ++b) bucketStart_[b + 1] += bucketStart_[b];
     bucketItems_.assign(std::size_t(bucketStart_[kBucketCount]), 0);
     std::vector<int> fill(bucketStart_.begin(), bucketStart_.end() - 1);
     for (std::size_t t = 0; t < boxes_.size(); ++t)
@@ -86,23 +82,21 @@ void CubeInverter::ComputeTriangles()
     const int D2 = D * D;
     auto add = [this](int r0, int r1, int r2) {
         Triangle t {};
-        const int nodes[3] = {r0, r1, r2};
+        const int nodes[3] = { r0, r1, r2 };
         for (int i = 0; i < 3; ++i) {
             t.nodes[i] = nodes[i];
-            for (int c = 0; c < 3; ++c)
-                t.v[i][c] = cube_->At(c, nodes[i]);
+            for (int c = 0; c < 3; ++c) t.v[i][c] = cube_->At(c, nodes[i]);
         }
         for (int c = 0; c < 3; ++c) {
-            t.low[c] = std::min({t.v[0][c], t.v[1][c], t.v[2][c]});
-            t.high[c] = std::max({t.v[0][c], t.v[1][c], t.v[2][c]});
+            t.low[c] = std::min({ t.v[0][c], t.v[1][c], t.v[2][c] });
+            t.high[c] = std::max({ t.v[0][c], t.v[1][c], t.v[2][c] });
         }
         triangles_.push_back(t);
     };
     // The six faces of the grid, each square split into two triangles.
     auto walk = [&](int start, int inner, int outer, auto&& triangles) {
         for (int o = 0; o < cells; ++o)
-            for (int k = 0; k < cells; ++k)
-                triangles(start + o * outer + k * inner);
+            for (int k = 0; k < cells; ++k) triangles(start + o * outer + k * inner);
     };
     walk(0, 1, D, [&](int r) {
         add(r, r + 1, r + D + 1);
@@ -131,7 +125,7 @@ void CubeInverter::ComputeTriangles()
     const std::size_t rowLength = std::size_t(cells) * 2;
     rowRanges_.clear();
     for (std::size_t first = 0; first < triangles_.size(); first += rowLength) {
-        Range range {{1e9, 1e9, 1e9}, {-1e9, -1e9, -1e9}};
+        Range range { { 1e9, 1e9, 1e9 }, { -1e9, -1e9, -1e9 } };
         for (std::size_t k = first; k < first + rowLength; ++k)
             for (int c = 0; c < 3; ++c) {
                 range.low[c] = std::min(range.low[c], triangles_[k].low[c]);
@@ -146,7 +140,8 @@ void CubeInverter::ComputeGreyRange()
     unsigned char result[3];
     mMinGrey = 255;
     for (int n = 0; n < 255; ++n) {
-        const unsigned char grey[3] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n), static_cast<unsigned char>(n)};
+        const unsigned char grey[3]
+            = { static_cast<unsigned char>(n), static_cast<unsigned char>(n), static_cast<unsigned char>(n) };
         if (FindExactInverse(grey, result)) {
             mMinGrey = static_cast<unsigned char>(n);
             break;
@@ -154,7 +149,8 @@ void CubeInverter::ComputeGreyRange()
     }
     mMaxGrey = 0;
     for (int n = 254; n > 0; --n) {
-        const unsigned char grey[3] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n), static_cast<unsigned char>(n)};
+        const unsigned char grey[3]
+            = { static_cast<unsigned char>(n), static_cast<unsigned char>(n), static_cast<unsigned char>(n) };
         if (FindExactInverse(grey, result)) {
             mMaxGrey = static_cast<unsigned char>(n);
             break;
@@ -167,23 +163,21 @@ void CubeInverter::ComputeGreyRange()
 int CubeInverter::FindInverse(const unsigned char target[3], unsigned char result[3], int* exact) const
 {
     *exact = 1;
-    if (FindExactInverse(target, result))
-        return 1;
+    if (FindExactInverse(target, result)) return 1;
     *exact = 0;
-    if (MapToGamut(target, result))
-        return 1;
+    if (MapToGamut(target, result)) return 1;
     result[0] = result[1] = result[2] = 0;
     return 0;
 }
 
 int CubeInverter::FindExactInverse(const unsigned char target[3], unsigned char result[3]) const
 {
-    if (!cube_)
-        return 0;
+    if (!cube_) return 0;
     SearchList list(4);
     const int cells = cube_->Cells();
-    const std::size_t bucket = std::size_t(
-        ((target[0] >> kBucketShift) * kBuckets + (target[1] >> kBucketShift)) * kBuckets + (target[2] >> kBucketShift));
+    const std::size_t bucket
+        = std::size_t(((target[0] >> kBucketShift) * kBuckets + (target[1] >> kBucketShift)) * kBuckets
+                      + (target[2] >> kBucketShift));
     const std::span<const int> candidates(bucketItems_.data() + bucketStart_[bucket],
                                           std::size_t(bucketStart_[bucket + 1] - bucketStart_[bucket]));
     // Candidates are listed in search order (cell by cell, tags 1 to 6), so
@@ -199,27 +193,23 @@ int CubeInverter::FindExactInverse(const unsigned char target[3], unsigned char 
         const int base = i * cube_->Stride0() + j * cube_->Stride1() + l;
         const Cube::Tetrahedron t = cube_->TetrahedronOf(base, tag);
         float weights[4];
-        if (cube_->InTetrahedron(target, t, weights))
-            list.PushTagged(t.data(), weights, tag);
+        if (cube_->InTetrahedron(target, t, weights)) list.PushTagged(t.data(), weights, tag);
     }
-    if (list.IsEmpty())
-        return 0;
+    if (list.IsEmpty()) return 0;
 
     bool haveBest = false;
     int bestError = 0;
-    unsigned char best[3] = {0, 0, 0};
+    unsigned char best[3] = { 0, 0, 0 };
     int indices[4];
     float weights[4];
     int tag = 0;
     while (list.PopTagged(indices, weights, &tag)) {
         std::array<int, 3> inputs[4];
-        for (int v = 0; v < 4; ++v)
-            inputs[v] = cube_->CoordinatesOf(indices[v]);
+        for (int v = 0; v < 4; ++v) inputs[v] = cube_->CoordinatesOf(indices[v]);
         unsigned char candidate[3];
         for (int c = 0; c < 3; ++c) {
             float value = 0.0f;
-            for (int v = 0; v < 4; ++v)
-                value += weights[v] * float(inputs[v][c]);
+            for (int v = 0; v < 4; ++v) value += weights[v] * float(inputs[v][c]);
             candidate[c] = ClampRound(value);
         }
         unsigned char seen[3];
@@ -241,19 +231,17 @@ int CubeInverter::FindExactInverse(const unsigned char target[3], unsigned char 
 
 int CubeInverter::MapToGamut(const unsigned char target[3], unsigned char result[3]) const
 {
-    if (!cube_)
-        return 0;
-    const float t[3] = {float(target[0]), float(target[1]), float(target[2])};
+    if (!cube_) return 0;
+    const float t[3] = { float(target[0]), float(target[1]), float(target[2]) };
     const float mean = (t[0] + t[1] + t[2]) / 3.0f;
     if (mean < mGreyThreshold) {
-        const float grey[3] = {mGreyThreshold, mGreyThreshold, mGreyThreshold};
+        const float grey[3] = { mGreyThreshold, mGreyThreshold, mGreyThreshold };
         return CrossBoundary(t, grey, result) ? 1 : 0;
     }
-    const float own[3] = {mean, mean, mean};
-    if (CrossBoundary(t, own, result))
-        return 1;
+    const float own[3] = { mean, mean, mean };
+    if (CrossBoundary(t, own, result)) return 1;
     const float top = float(mMaxGrey);
-    const float light[3] = {top, top, top};
+    const float light[3] = { top, top, top };
     return CrossBoundary(t, light, result) ? 1 : 0;
 }
 
@@ -268,17 +256,14 @@ bool CubeInverter::LineMeets(const Line& line, const double rangeLow[3], const d
         const double from = line.from[c];
         const double low = rangeLow[c] - kMargin, high = rangeHigh[c] + kMargin;
         if (line.flat[c]) {
-            if (from < low || from > high)
-                return false;
+            if (from < low || from > high) return false;
             continue;
         }
         double s1 = (low - from) * line.inverseDirection[c], s2 = (high - from) * line.inverseDirection[c];
-        if (s1 > s2)
-            std::swap(s1, s2);
+        if (s1 > s2) std::swap(s1, s2);
         sLow = std::max(sLow, s1);
         sHigh = std::min(sHigh, s2);
-        if (sLow > sHigh)
-            return false;
+        if (sLow > sHigh) return false;
     }
     return true;
 }
@@ -286,8 +271,7 @@ bool CubeInverter::LineMeets(const Line& line, const double rangeLow[3], const d
 void CubeInverter::PushCrossing(SearchList& list, const float target[3], const float grey[3], const Line& line,
                                 const Triangle& triangle) const
 {
-    if (!LineMeets(line, triangle.low, triangle.high))
-        return;
+    if (!LineMeets(line, triangle.low, triangle.high)) return;
     const int* nodes = triangle.nodes;
     const auto& v = triangle.v;
     // w0 (V0 - V2) + w1 (V1 - V2) + s (T - G) = T - V2
@@ -299,24 +283,21 @@ void CubeInverter::PushCrossing(SearchList& list, const float target[3], const f
         d[c] = double(target[c]) - v[2][c];
     }
     auto det3 = [](const double x[3], const double y[3], const double z[3]) {
-        return x[0] * (y[1] * z[2] - y[2] * z[1]) - y[0] * (x[1] * z[2] - x[2] * z[1]) + z[0] * (x[1] * y[2] - x[2] * y[1]);
+        return x[0] * (y[1] * z[2] - y[2] * z[1]) - y[0] * (x[1] * z[2] - x[2] * z[1])
+            + z[0] * (x[1] * y[2] - x[2] * y[1]);
     };
     const double det = det3(a, b, cc);
-    if (std::fabs(det) < 0.0001)
-        return;
+    if (std::fabs(det) < 0.0001) return;
     double w[3];
     w[0] = det3(d, b, cc) / det;
     w[1] = det3(a, d, cc) / det;
     const double s = det3(a, b, d) / det;
     w[2] = 1.0 - w[0] - w[1];
     for (double weight : w)
-        if (weight < -0.001 || weight > 1.001)
-            return;
-    if (s < -0.0001)
-        return;
+        if (weight < -0.001 || weight > 1.001) return;
+    if (s < -0.0001) return;
     float weights[3];
-    for (int i = 0; i < 3; ++i)
-        weights[i] = static_cast<float>(std::clamp(w[i], 0.0, 1.0));
+    for (int i = 0; i < 3; ++i) weights[i] = static_cast<float>(std::clamp(w[i], 0.0, 1.0));
     list.Push(nodes, weights);
 }
 
@@ -334,16 +315,14 @@ bool CubeInverter::CrossBoundary(const float target[3], const float grey[3], uns
     }
     const std::size_t rowLength = std::size_t(cube_->Cells()) * 2;
     for (std::size_t row = 0; row < rowRanges_.size(); ++row) {
-        if (!LineMeets(line, rowRanges_[row].low, rowRanges_[row].high))
-            continue;
+        if (!LineMeets(line, rowRanges_[row].low, rowRanges_[row].high)) continue;
         for (std::size_t k = row * rowLength; k < (row + 1) * rowLength; ++k)
             PushCrossing(list, target, grey, line, triangles_[k]);
     }
-    if (list.IsEmpty())
-        return false;
+    if (list.IsEmpty()) return false;
 
-    int bestNodes[3] = {0, 0, 0};
-    float bestWeights[3] = {0, 0, 0};
+    int bestNodes[3] = { 0, 0, 0 };
+    float bestWeights[3] = { 0, 0, 0 };
     if (list.GetCount() == 1) {
         list.Pop(bestNodes, bestWeights);
     } else {
@@ -354,8 +333,7 @@ bool CubeInverter::CrossBoundary(const float target[3], const float grey[3], uns
             float distance = 0.0f;
             for (int c = 0; c < 3; ++c) {
                 float x = 0.0f;
-                for (int i = 0; i < 3; ++i)
-                    x += weights[i] * float(cube_->At(c, nodes[i]));
+                for (int i = 0; i < 3; ++i) x += weights[i] * float(cube_->At(c, nodes[i]));
                 const float d = x - target[c];
                 distance += d * d;
             }
@@ -385,7 +363,8 @@ int CubeInverter::CheckGreyLineInGamut() const
     int missing = 0;
     unsigned char result[3];
     for (int n = mMinGrey; n <= mMaxGrey; ++n) {
-        const unsigned char grey[3] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n), static_cast<unsigned char>(n)};
+        const unsigned char grey[3]
+            = { static_cast<unsigned char>(n), static_cast<unsigned char>(n), static_cast<unsigned char>(n) };
         if (!FindExactInverse(grey, result)) {
             std::cerr << "CheckGreyLineInGamut(): (" << n << ", " << n << ", " << n << ") is not in gamut\n";
             ++missing;
@@ -396,11 +375,11 @@ int CubeInverter::CheckGreyLineInGamut() const
 
 int CubeInverter::HasDuplicateNodes() const
 {
-    if (!cube_)
-        return 0;
+    if (!cube_) return 0;
     for (int a = 0; a < cube_->Size(); ++a)
         for (int b = a + 1; b < cube_->Size(); ++b)
-            if (cube_->At(0, a) == cube_->At(0, b) && cube_->At(1, a) == cube_->At(1, b) && cube_->At(2, a) == cube_->At(2, b))
+            if (cube_->At(0, a) == cube_->At(0, b) && cube_->At(1, a) == cube_->At(1, b)
+                && cube_->At(2, a) == cube_->At(2, b))
                 return 1;
     return 0;
 }

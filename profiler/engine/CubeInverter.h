@@ -49,13 +49,13 @@ private:
     bool CrossBoundary(const float target[3], const float grey[3], unsigned char result[3]) const;
     struct Triangle {
         int nodes[3];
-        double v[3][3];  // the vertices' outputs
+        double v[3][3]; // the vertices' outputs
         double low[3], high[3];
     };
     struct Line {
         double from[3];
         double inverseDirection[3];
-        bool flat[3];  // no movement on that axis
+        bool flat[3]; // no movement on that axis
     };
     void PushCrossing(class SearchList& list, const float target[3], const float grey[3], const Line& line,
                       const Triangle& triangle) const;
@@ -75,7 +75,7 @@ private:
     // range meets it, in search order.
     static constexpr int kBucketShift = 4;
     static constexpr int kBuckets = 256 >> kBucketShift;
-    std::vector<int> bucketStart_;  // bucket b holds bucketItems_[start[b] .. start[b + 1])
+    std::vector<int> bucketStart_; // bucket b holds bucketItems_[start[b] .. start[b + 1])
     std::vector<int> bucketItems_;
     // The boundary triangles in walk order, with their ranges, so that a line
     // far from a triangle is passed over before the equations are solved.

@@ -26,8 +26,8 @@ private:
 
     CubeInverter inverter_;
     Profile* measured_;
-    unsigned char target_[3] = {0, 0, 0};
-    unsigned char result_[3] = {0, 0, 0};
+    unsigned char target_[3] = { 0, 0, 0 };
+    unsigned char result_[3] = { 0, 0, 0 };
     int nodeIndex_ = 0;
     int error_ = 0;
 };

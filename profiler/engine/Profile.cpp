@@ -12,51 +12,43 @@
 
 Profile::Profile()
 {
-    for (int i = 0; i < 256; ++i)
-        lut_[i] = static_cast<unsigned char>(i);
+    for (int i = 0; i < 256; ++i) lut_[i] = static_cast<unsigned char>(i);
 }
 
 int Profile::SetFromCube(const Cube* measured)
 {
-    if (measured == nullptr)
-        return 0;
-    if (!CopyFrom(measured))
-        return 0;
+    if (measured == nullptr) return 0;
+    if (!CopyFrom(measured)) return 0;
     const int last = Size() - 1;
-    const int m = std::min({At(0, last), At(1, last), At(2, last)});
+    const int m = std::min({ At(0, last), At(1, last), At(2, last) });
     const float factor = m == 0 ? 1.0f : 255.0f / float(m);
     for (int i = 0; i < 256; ++i) {
         const float v = float(i) * factor;
         lut_[i] = v < 0.0f ? 0 : (v > 255.0f ? 255 : static_cast<unsigned char>(static_cast<int>(v + 0.5f)));
     }
     for (int c = 0; c < NumChannels(); ++c)
-        for (int node = 0; node < Size(); ++node)
-            Set(c, node, lut_[At(c, node)]);
+        for (int node = 0; node < Size(); ++node) Set(c, node, lut_[At(c, node)]);
     return 1;
 }
 
 std::optional<Profile::Record> Profile::GetRecord() const
 {
-    if (NumChannels() != 3 || Dim() != kRecordDim)
-        return std::nullopt;
+    if (NumChannels() != 3 || Dim() != kRecordDim) return std::nullopt;
     Record record {};
     std::copy(lut_.begin(), lut_.end(), record.begin());
     std::size_t at = lut_.size();
     for (int node = 0; node < Size(); ++node)
-        for (int c = 0; c < 3; ++c)
-            record[at++] = At(c, node);
+        for (int c = 0; c < 3; ++c) record[at++] = At(c, node);
     return record;
 }
 
 bool Profile::SetRecord(const std::uint8_t* bytes, std::size_t size)
 {
-    if (size != kRecordSize || NumChannels() != 3 || Dim() != kRecordDim)
-        return false;
+    if (size != kRecordSize || NumChannels() != 3 || Dim() != kRecordDim) return false;
     std::copy_n(bytes, lut_.size(), lut_.begin());
     std::size_t at = lut_.size();
     for (int node = 0; node < Size(); ++node)
-        for (int c = 0; c < 3; ++c)
-            Set(c, node, bytes[at++]);
+        for (int c = 0; c < 3; ++c) Set(c, node, bytes[at++]);
     return true;
 }
 
@@ -89,8 +81,7 @@ bool Profile::ReadFromStream(std::istream& in)
 int Profile::BuildInverse(short dim)
 {
     CInverseBuilder builder(this, dim);
-    while (builder.IsRunning())
-        builder.Step();
+    while (builder.IsRunning()) builder.Step();
     return builder.Finished() ? 1 : 0;
 }
 
@@ -111,18 +102,15 @@ void Profile::CheckLoopback(const unsigned char wanted[3], const unsigned char i
 
 void Profile::ApplyThroughLut(unsigned char colour[3], unsigned char out[3]) const
 {
-    for (int c = 0; c < 3; ++c)
-        colour[c] = lut_[colour[c]];
+    for (int c = 0; c < 3; ++c) colour[c] = lut_[colour[c]];
     Interpolate(colour, out);
 }
 
 int Profile::Write(const std::string& fileName) const
 {
-    if (!GetRecord())
-        return 0;
+    if (!GetRecord()) return 0;
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return 0;
+    if (!out) return 0;
     if (!WriteToStream(out) || !out.flush()) {
         out.close();
         std::error_code ignored;
@@ -136,7 +124,6 @@ void Profile::Dump() const
 {
     std::cout << "\nShowing Profile:\n"
               << "LUT:\n";
-    for (int i = 0; i < 256; ++i)
-        std::cout << "[ " << i << "] --> " << int(lut_[i]) << '\n';
+    for (int i = 0; i < 256; ++i) std::cout << "[ " << i << "] --> " << int(lut_[i]) << '\n';
     Cube::Dump();
 }

@@ -2,7 +2,7 @@
 
 void SearchList::PushTagged(const int indices[], const float weights[], int tag)
 {
-    Entry entry {tag, {}, {}};
+    Entry entry { tag, {}, {} };
     for (int i = 0; i < width_; ++i) {
         entry.indices[i] = indices[i];
         entry.weights[i] = weights[i];
@@ -26,8 +26,7 @@ int SearchList::Pop(int indices[], float weights[])
 
 int SearchList::PopTagged(int indices[], float weights[], int* tag)
 {
-    if (entries_.empty())
-        return 0;
+    if (entries_.empty()) return 0;
     CopyOut(entries_.back(), indices, weights);
     *tag = entries_.back().tag;
     entries_.pop_back();
@@ -42,8 +41,7 @@ int SearchList::GetAt(int i, int indices[], float weights[]) const
 
 int SearchList::GetAtTagged(int i, int indices[], float weights[], int* tag) const
 {
-    if (i < 0 || i >= GetCount())
-        return 0;
+    if (i < 0 || i >= GetCount()) return 0;
     const Entry& entry = entries_[entries_.size() - 1 - static_cast<std::size_t>(i)];
     CopyOut(entry, indices, weights);
     *tag = entry.tag;

@@ -32,5 +32,5 @@ private:
     void CopyOut(const Entry& entry, int indices[], float weights[]) const;
 
     int width_;
-    std::vector<Entry> entries_;  // the newest at the back
+    std::vector<Entry> entries_; // the newest at the back
 };

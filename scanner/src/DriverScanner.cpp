@@ -15,39 +15,28 @@
 inline namespace COPIVA_PIXEL_NS {
 namespace {
 
-template <typename Function>
-void Bind(const ScannerLibrary& library, Function*& slot, const char* name)
+template <typename Function> void Bind(const ScannerLibrary& library, Function*& slot, const char* name)
 {
     slot = library.Entry<Function>(name);
-    if (slot == nullptr)
-        throw ScannerException("Can't open the scanner");
+    if (slot == nullptr) throw ScannerException("Can't open the scanner");
 }
 
 // Inches to 1/100 inch, truncated toward zero.
-std::int32_t Hundredths(double inches)
-{
-    return static_cast<std::int32_t>(inches * 100.0);
-}
+std::int32_t Hundredths(double inches) { return static_cast<std::int32_t>(inches * 100.0); }
 
 }
 
-DriverScanner::DriverScanner()
-    : DriverScanner(ScannerLibrary::Open())
-{
-}
+DriverScanner::DriverScanner() : DriverScanner(ScannerLibrary::Open()) { }
 
-DriverScanner::DriverScanner(std::unique_ptr<ScannerLibrary> library)
-    : library_(std::move(library))
+DriverScanner::DriverScanner(std::unique_ptr<ScannerLibrary> library) : library_(std::move(library))
 {
     BindEntries();
-    if (entries_.getScannerStatus() != 1)
-        throw ScannerException("scanner is not ready");
+    if (entries_.getScannerStatus() != 1) throw ScannerException("scanner is not ready");
 }
 
 DriverScanner::~DriverScanner()
 {
-    if (progress_)
-        progress_->ScannerClosed();
+    if (progress_) progress_->ScannerClosed();
     DeleteStrip();
     grey_.Reset();
     library_.reset();
@@ -55,8 +44,7 @@ DriverScanner::~DriverScanner()
 
 void DriverScanner::BindEntries()
 {
-    if (!library_)
-        throw ScannerException("Can't open the scanner");
+    if (!library_) throw ScannerException("Can't open the scanner");
     const ScannerLibrary& lib = *library_;
     Bind(lib, entries_.read, "PMRead");
     Bind(lib, entries_.write, "PMWrite");
@@ -88,24 +76,22 @@ void DriverScanner::BindEntries()
 void DriverScanner::SendCommand(std::uint8_t letter)
 {
     const std::uint8_t command[2] = { scannerdriver::kEscape, letter };
-    if (entries_.write(command, 2) == 0)
-        throw ScannerException("Can't send command to the scanner");
+    if (entries_.write(command, 2) == 0) throw ScannerException("Can't send command to the scanner");
 }
 
 bool DriverScanner::ReadAck()
 {
     platform::Sleep(100);
     std::uint8_t ack = 0;
-    if (entries_.read(&ack, 1) == 0)
-        throw ScannerException("Can't read ACK from the scanner");
+    if (entries_.read(&ack, 1) == 0) throw ScannerException("Can't read ACK from the scanner");
     return ack == scannerdriver::kAck;
 }
 
 std::array<std::uint8_t, scannerdriver::kReplyHeaderBytes> DriverScanner::ReadReplyHeader()
 {
     std::array<std::uint8_t, scannerdriver::kReplyHeaderBytes> header {};
-    if (entries_.read(header.data(), static_cast<std::int32_t>(header.size())) == 0
-        || header[0] != scannerdriver::kStx || (header[1] & scannerdriver::kStatusError) != 0)
+    if (entries_.read(header.data(), static_cast<std::int32_t>(header.size())) == 0 || header[0] != scannerdriver::kStx
+        || (header[1] & scannerdriver::kStatusError) != 0)
         throw ScannerException("Can't read from the scanner");
     return header;
 }
@@ -116,19 +102,16 @@ std::string DriverScanner::GetName()
     const auto header = ReadReplyHeader();
     const int count = header[2] | (header[3] << 8);
     std::vector<std::uint8_t> info(static_cast<std::size_t>(count));
-    if (count > 0 && entries_.read(info.data(), count) == 0)
-        throw ScannerException("Can't query the scanner");
+    if (count > 0 && entries_.read(info.data(), count) == 0) throw ScannerException("Can't query the scanner");
     std::string name = BidiChannel::LookupScannerName(header, info);
-    if (name == kUnknownScanner)
-        std::cerr << "info data length of unknown scanner: " << count << '\n';
+    if (name == kUnknownScanner) std::cerr << "info data length of unknown scanner: " << count << '\n';
     return name;
 }
 
 std::string DriverScanner::GetRomVersion()
 {
     char text[scannerdriver::kRomTextBytes] = {};
-    if (entries_.getRom(text) == 0)
-        return {};
+    if (entries_.getRom(text) == 0) return {};
     text[sizeof text - 1] = '\0';
     return text;
 }
@@ -139,10 +122,8 @@ void DriverScanner::GetResolutions(std::vector<IntPair>& resolutions)
     const std::int32_t count = entries_.getResolution(&table);
     // The count is the driver's word for the table's length; a count beyond
     // any scanner's list is nonsense, not a longer list.
-    if (table == nullptr || count < 0 || count > kMaxResolutions)
-        return;
-    for (std::int32_t i = 0; i < count; ++i)
-        resolutions.emplace_back(table[i], table[i]);
+    if (table == nullptr || count < 0 || count > kMaxResolutions) return;
+    for (std::int32_t i = 0; i < count; ++i) resolutions.emplace_back(table[i], table[i]);
 }
 
 void DriverScanner::SetResolution(const IntPair& resolution)
@@ -212,15 +193,9 @@ void DriverScanner::GetZoomRange(double* minimum, double* maximum, double* step)
     *step = c;
 }
 
-void DriverScanner::SetGray(bool gray)
-{
-    pixelType_ = gray ? scannerdriver::kPixelGrey : scannerdriver::kPixelColour;
-}
+void DriverScanner::SetGray(bool gray) { pixelType_ = gray ? scannerdriver::kPixelGrey : scannerdriver::kPixelColour; }
 
-bool DriverScanner::IsGray()
-{
-    return pixelType_ == scannerdriver::kPixelGrey;
-}
+bool DriverScanner::IsGray() { return pixelType_ == scannerdriver::kPixelGrey; }
 
 void DriverScanner::CheckImageSize(std::int32_t width, std::int32_t height)
 {
@@ -230,8 +205,7 @@ void DriverScanner::CheckImageSize(std::int32_t width, std::int32_t height)
     if (dpi <= 0) {
         std::vector<IntPair> listed;
         GetResolutions(listed);
-        for (const auto& r : listed)
-            dpi = std::max(dpi, r.Second());
+        for (const auto& r : listed) dpi = std::max(dpi, r.Second());
     }
     const ScanRect bed = GetMaxScanArea();
     const double scale = dpi * std::max(100, magnification_) / 100.0;
@@ -243,8 +217,7 @@ void DriverScanner::CheckImageSize(std::int32_t width, std::int32_t height)
 
 ScanStrip* DriverScanner::StartScan()
 {
-    if (progress_)
-        progress_->ScanStarted();
+    if (progress_) progress_->ScanStarted();
     Reset();
     // The reset puts the scan mode back to normal: the draft choice holds.
     ApplyDraftMode();
@@ -252,16 +225,14 @@ ScanStrip* DriverScanner::StartScan()
     entries_.setHalftone(0);
 
     std::uint8_t identity[scannerdriver::kGammaTableBytes];
-    for (int i = 0; i < scannerdriver::kGammaTableBytes; ++i)
-        identity[i] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < scannerdriver::kGammaTableBytes; ++i) identity[i] = static_cast<std::uint8_t>(i);
     entries_.setGammaTable(identity, identity, identity);
     const std::int8_t matrix[scannerdriver::kColourCoefficientBytes] = { 32, 0, 0, 0, 32, 0, 0, 0, 32 };
     entries_.setColorCoeff(matrix);
 
     scannerdriver::AcquisitionRecord record;
     entries_.initAcquire(1, 0, &record);
-    if (record.status != 1)
-        throw ScannerException("Can't initialize the scanner for reading image");
+    if (record.status != 1) throw ScannerException("Can't initialize the scanner for reading image");
     CheckImageSize(record.width, record.height);
 
     grey_.Reset();
@@ -273,8 +244,7 @@ ScanStrip* DriverScanner::StartScan()
     const int x = static_cast<int>(resolution_.Second() * left_);
     const int y = static_cast<int>(resolution_.First() * top_);
     SetStripArea(IntRect(x, y, x + record.width, y + totalLines_));
-    if (IsGray())
-        grey_.Reset(std::make_unique<GreyLineBuffer>(kStripLines, record.width));
+    if (IsGray()) grey_.Reset(std::make_unique<GreyLineBuffer>(kStripLines, record.width));
     return Strip();
 }
 
@@ -288,8 +258,7 @@ int DriverScanner::ReadLines(std::byte* firstRow, std::size_t stride, int lines,
     while (got < lines && !lastLines) {
         const int ask = lineByLine ? 1 : lines - got;
         const std::size_t bytes = stride * static_cast<std::size_t>(ask);
-        if (bytes > std::numeric_limits<std::uint32_t>::max())
-            throw ScannerException("error in scanning image");
+        if (bytes > std::numeric_limits<std::uint32_t>::max()) throw ScannerException("error in scanning image");
         scannerdriver::AcquisitionRecord record;
         entries_.acquireImage(reinterpret_cast<std::uint8_t*>(firstRow + stride * static_cast<std::size_t>(got)),
                               static_cast<std::uint32_t>(bytes), &record);
@@ -297,8 +266,7 @@ int DriverScanner::ReadLines(std::byte* firstRow, std::size_t stride, int lines,
             throw ScannerException("error in scanning image");
         lastLines = record.lastLines != 0;
         // Nothing delivered and not the end: the driver is stuck.
-        if (record.linesDelivered == 0 && !lastLines)
-            throw ScannerException("error in scanning image");
+        if (record.linesDelivered == 0 && !lastLines) throw ScannerException("error in scanning image");
         got += record.linesDelivered;
     }
     return got;
@@ -307,8 +275,7 @@ int DriverScanner::ReadLines(std::byte* firstRow, std::size_t stride, int lines,
 bool DriverScanner::ReadStrip()
 {
     ScanStrip* strip = Strip();
-    if (strip == nullptr)
-        throw ScannerException("error in scanning image");
+    if (strip == nullptr) throw ScannerException("error in scanning image");
     const int wanted = std::min(totalLines_ - linesDone_, kStripLines);
     if (progress_) {
         const unsigned height = static_cast<unsigned>(strip->GetArea().Height());
@@ -330,8 +297,7 @@ bool DriverScanner::ReadStrip()
         for (int y = 0; y < got; ++y) {
             const unsigned char* in = grey.RowPtr(static_cast<std::size_t>(y));
             RgbPixel* out = strip->RowPtr(y);
-            for (int x = 0; x < strip->GetWidth(); ++x)
-                out[x] = RgbPixel(in[x], in[x], in[x]);
+            for (int x = 0; x < strip->GetWidth(); ++x) out[x] = RgbPixel(in[x], in[x], in[x]);
         }
     } else {
         got = ReadLines(strip->GetRaster().Bits(), strip->Stride(), wanted, lastLines);
@@ -339,8 +305,7 @@ bool DriverScanner::ReadStrip()
         // The driver delivers red, green, blue; the copier's pixels hold blue first.
         for (int y = 0; y < got; ++y) {
             RgbPixel* row = strip->RowPtr(y);
-            for (int x = 0; x < strip->GetWidth(); ++x)
-                std::swap(row[x].bytes[0], row[x].bytes[2]);
+            for (int x = 0; x < strip->GetWidth(); ++x) std::swap(row[x].bytes[0], row[x].bytes[2]);
         }
 #endif
     }
@@ -353,23 +318,18 @@ bool DriverScanner::ReadStrip()
 void DriverScanner::AbortScan()
 {
     auto* abort = library_->Entry<scannerdriver::PMAbortScanFn>("PMAbortScan");
-    if (abort == nullptr)
-        throw ScannerException("can't abort the scan");
+    if (abort == nullptr) throw ScannerException("can't abort the scan");
     abort();
     try {
         for (int i = 0; i < 100; ++i) {
-            if (ReadStrip())
-                break;
+            if (ReadStrip()) break;
         }
     } catch (...) {
         // Draining only empties the driver; a failure there changes nothing.
     }
 }
 
-std::unique_ptr<Scanner> CreateDriverScanner()
-{
-    return std::make_unique<DriverScanner>();
-}
+std::unique_ptr<Scanner> CreateDriverScanner() { return std::make_unique<DriverScanner>(); }
 
 std::unique_ptr<ScannerHandle> CreateDriverScannerHandle()
 {

@@ -33,8 +33,7 @@ bool QueryInstalledScannerName(std::string& name)
 std::optional<ScannerDescription> ReadInstalledScannerFile(const std::string& file)
 {
     ScannerCapsRecord record;
-    if (!ReadScannerFile(file, record))
-        return std::nullopt;
+    if (!ReadScannerFile(file, record)) return std::nullopt;
     return ScannerDescription { record.GetName(), record.identity, record.UsesTwain() };
 }
 

@@ -31,8 +31,7 @@ int DriverType()
 {
     for (const char* section : { "KDFB3DRV", "KDFBDRV", "KDSCDRV" }) {
         const int value = platform::GetProfileInt(section, "DriverType", -1);
-        if (value != -1)
-            return value;
+        if (value != -1) return value;
     }
     return -1;
 }
@@ -43,11 +42,9 @@ std::vector<std::string_view> EndedLines(std::string_view text)
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' && text[i] != '\r')
-            continue;
+        if (text[i] != '\n' && text[i] != '\r') continue;
         lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
         start = i + 1;
     }
     return lines;
@@ -99,23 +96,18 @@ std::vector<TwainMapEntry> ParseTwainMap(std::string_view text)
     while (i < lines.size()) {
         TwainMapEntry entry;
         entry.productName = std::string(lines[i++]);
-        while (i < lines.size() && !lines[i].empty())
-            entry.scannerFiles.emplace_back(lines[i++]);
-        if (i < lines.size())
-            ++i;   // the empty line that closes the block
-        if (!entry.scannerFiles.empty())
-            map.push_back(std::move(entry));
+        while (i < lines.size() && !lines[i].empty()) entry.scannerFiles.emplace_back(lines[i++]);
+        if (i < lines.size()) ++i; // the empty line that closes the block
+        if (!entry.scannerFiles.empty()) map.push_back(std::move(entry));
     }
     return map;
 }
 
 void LoadTwainMap(std::vector<TwainMapEntry>& map)
 {
-    if (!map.empty())
-        return;
+    if (!map.empty()) return;
     std::ifstream file(platform::ResolvePath(platform::ProgramDirectory(), "twainmap.dat"), std::ios::binary);
-    if (!file)
-        return;
+    if (!file) return;
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     map = ParseTwainMap(text);
 }
@@ -139,12 +131,10 @@ void AddTwainSource(const ScannerListServices& services, std::vector<DetectedSca
                     const DetectedScanner& source, const std::vector<TwainMapEntry>& map)
 {
     for (const TwainMapEntry& block : map) {
-        if (block.productName != source.twainProductName)
-            continue;
+        if (block.productName != source.twainProductName) continue;
         for (const std::string& file : block.scannerFiles) {
             const auto description = services.readScannerFile(file);
-            if (!description || !description->usesTwain)
-                continue;
+            if (!description || !description->usesTwain) continue;
             DetectedScanner entry;
             MarkTwain(entry);
             entry.displayName = source.displayName + ": " + description->name;
@@ -159,18 +149,13 @@ void AddTwainSource(const ScannerListServices& services, std::vector<DetectedSca
 ScannerDetector::ScannerDetector(ScannerListServices services) : services_(std::move(services))
 {
     const bool complete = services_.identifyScsiScanners && services_.queryScannerName && services_.listScannerFiles
-                          && services_.readScannerFile;
-    if (complete)
-        return;
+        && services_.readScannerFile;
+    if (complete) return;
     ScannerListServices installed = ScannerListServices::Installed();
-    if (!services_.identifyScsiScanners)
-        services_.identifyScsiScanners = std::move(installed.identifyScsiScanners);
-    if (!services_.queryScannerName)
-        services_.queryScannerName = std::move(installed.queryScannerName);
-    if (!services_.listScannerFiles)
-        services_.listScannerFiles = std::move(installed.listScannerFiles);
-    if (!services_.readScannerFile)
-        services_.readScannerFile = std::move(installed.readScannerFile);
+    if (!services_.identifyScsiScanners) services_.identifyScsiScanners = std::move(installed.identifyScsiScanners);
+    if (!services_.queryScannerName) services_.queryScannerName = std::move(installed.queryScannerName);
+    if (!services_.listScannerFiles) services_.listScannerFiles = std::move(installed.listScannerFiles);
+    if (!services_.readScannerFile) services_.readScannerFile = std::move(installed.readScannerFile);
 }
 
 std::vector<TwainMapEntry>& ScannerDetector::ProcessTwainMap()
@@ -196,26 +181,21 @@ std::vector<DetectedScanner> ScannerDetector::BuildScannerList()
 void ScannerDetector::AddDriverScanners(std::vector<DetectedScanner>& list)
 {
     const int type = DriverType();
-    if (type == -1)
-        return;
+    if (type == -1) return;
     std::vector<FoundScsiScanner> found;
     if (type == 0) {
         found = services_.identifyScsiScanners();
-        if (found.empty())
-            found = services_.identifyScsiScanners();
+        if (found.empty()) found = services_.identifyScsiScanners();
     } else {
         std::string model;
         bool named = services_.queryScannerName(model);
-        if (!named)
-            named = services_.queryScannerName(model);
+        if (!named) named = services_.queryScannerName(model);
         std::string file;
-        if (named && IdentifyScannerById(services_, model, file))
-            found.push_back({ file, -1 });
+        if (named && IdentifyScannerById(services_, model, file)) found.push_back({ file, -1 });
     }
     for (const FoundScsiScanner& scanner : found) {
         const auto description = services_.readScannerFile(scanner.name);
-        if (!description || description->usesTwain)
-            continue;
+        if (!description || description->usesTwain) continue;
         DetectedScanner entry;
         entry.displayName = description->name;
         entry.scannerFile = scanner.name;
@@ -241,7 +221,8 @@ void ScannerDetector::AddTwainScanners(std::vector<DetectedScanner>& list)
         entry.displayName = name;
         entry.scannerFile = ProductNameAsFileName(name);
         entry.twainProductName = name;
-        entry.id = -static_cast<std::int32_t>(std::min<TW_UINT32>(identity.Id, std::numeric_limits<std::int32_t>::max()));
+        entry.id
+            = -static_cast<std::int32_t>(std::min<TW_UINT32>(identity.Id, std::numeric_limits<std::int32_t>::max()));
         list.push_back(entry);
         AddTwainSource(services_, list, entry, map);
         identity = {};

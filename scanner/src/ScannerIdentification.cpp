@@ -29,8 +29,7 @@ void AppendNumber(std::string& text, int value)
 ProgramFolder::ProgramFolder()
 {
     path_ = platform::ProgramDirectory().string();
-    while (path_.size() > 1 && path_.back() == '/')
-        path_.pop_back();
+    while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
 }
 
 BidiChannel::BidiChannel()
@@ -43,11 +42,7 @@ BidiChannel::BidiChannel()
     Open();
 }
 
-BidiChannel::BidiChannel(std::unique_ptr<ScannerLibrary> library)
-    : library_(std::move(library))
-{
-    Open();
-}
+BidiChannel::BidiChannel(std::unique_ptr<ScannerLibrary> library) : library_(std::move(library)) { Open(); }
 
 BidiChannel::~BidiChannel() = default;
 
@@ -65,8 +60,7 @@ void BidiChannel::Open()
 void BidiChannel::SendCommand(std::uint8_t letter)
 {
     const std::uint8_t command[2] = { scannerdriver::kEscape, letter };
-    if (write_(command, 2) == 0)
-        throw BidiException("Can't write command to scanner\r\n");
+    if (write_(command, 2) == 0) throw BidiException("Can't write command to scanner\r\n");
 }
 
 void BidiChannel::Reset()
@@ -74,8 +68,7 @@ void BidiChannel::Reset()
     SendCommand(scannerdriver::kCommandReset);
     platform::Sleep(100);
     std::uint8_t ack = 0;
-    if (read_(&ack, 1) == 0)
-        throw BidiException("Can't read ACK from scanner\r\n");
+    if (read_(&ack, 1) == 0) throw BidiException("Can't read ACK from scanner\r\n");
 }
 
 void BidiChannel::Identify(std::string& model)
@@ -101,8 +94,7 @@ void BidiChannel::Identify(std::string& model)
     } catch (const std::bad_alloc&) {
         throw BidiException("can't allocate memory for scanner info data\r\n");
     }
-    if (count > 0 && read_(info.data(), count) == 0)
-        throw BidiException("Can't read info data from scanner\r\n");
+    if (count > 0 && read_(info.data(), count) == 0) throw BidiException("Can't read info data from scanner\r\n");
     model = LookupScannerName(header, info);
 }
 
@@ -122,8 +114,7 @@ int QueryScannerName(std::span<char, 32> name)
         channel.Identify(model);
     } catch (const BidiException& failure) {
         model = "No Scanner Found";
-        if (trace)
-            *trace += failure.GetMessage();
+        if (trace) *trace += failure.GetMessage();
         std::fill(name.begin(), name.end(), '\0');
         std::memcpy(name.data(), model.data(), model.size());
         return 0;
@@ -133,9 +124,6 @@ int QueryScannerName(std::span<char, 32> name)
     return 1;
 }
 
-void SetScannerTrace(std::string* trace)
-{
-    traceTarget.store(trace);
-}
+void SetScannerTrace(std::string* trace) { traceTarget.store(trace); }
 
 }

@@ -48,8 +48,7 @@ CurrentDirectorySaver::CurrentDirectorySaver()
 
 CurrentDirectorySaver::~CurrentDirectorySaver()
 {
-    if (saved_.empty())
-        return;
+    if (saved_.empty()) return;
     std::error_code error;
     std::filesystem::current_path(saved_, error);
 }
@@ -63,8 +62,7 @@ std::filesystem::path ScannerLibrary::ChoosePath()
     for (std::string_view family : kDriverFamilies) {
         path = platform::ResolvePath(windows, family);
         std::error_code error;
-        if (std::filesystem::is_regular_file(path, error))
-            return path;
+        if (std::filesystem::is_regular_file(path, error)) return path;
     }
     return path;
 }
@@ -77,27 +75,18 @@ std::unique_ptr<ScannerLibrary> ScannerLibrary::Open()
         CurrentDirectorySaver keepDirectory;
         library = platform::Library::Load(path.string());
     }
-    if (!library)
-        throw LibraryException(path.string());
+    if (!library) throw LibraryException(path.string());
     return std::make_unique<ScannerLibrary>(std::make_unique<LoadedModule>(std::move(library)));
 }
 
-ScannerLibrary::ScannerLibrary(std::unique_ptr<DriverModule> module)
-    : module_(std::move(module))
-{
-}
+ScannerLibrary::ScannerLibrary(std::unique_ptr<DriverModule> module) : module_(std::move(module)) { }
 
 ScannerLibrary::~ScannerLibrary()
 {
-    if (!module_)
-        return;
-    if (auto* close = Entry<scannerdriver::PMCloseScannerFn>("PMCloseScanner"))
-        close();
+    if (!module_) return;
+    if (auto* close = Entry<scannerdriver::PMCloseScannerFn>("PMCloseScanner")) close();
 }
 
-void* ScannerLibrary::Symbol(const char* name) const
-{
-    return module_ ? module_->Symbol(name) : nullptr;
-}
+void* ScannerLibrary::Symbol(const char* name) const { return module_ ? module_->Symbol(name) : nullptr; }
 
 }

@@ -35,8 +35,7 @@ struct Container {
 
 std::optional<TW_UINT32> OneValueOf(const TW_CAPABILITY& capability)
 {
-    if (capability.ConType != TWON_ONEVALUE || !capability.hContainer)
-        return std::nullopt;
+    if (capability.ConType != TWON_ONEVALUE || !capability.hContainer) return std::nullopt;
     return static_cast<const TW_ONEVALUE*>(capability.hContainer)->Item;
 }
 
@@ -49,10 +48,7 @@ TwainScanner::TwainScanner(std::string_view productName, QObject* parent)
     Open();
 }
 
-TwainScanner::~TwainScanner()
-{
-    TwainScanner::Close();
-}
+TwainScanner::~TwainScanner() { TwainScanner::Close(); }
 
 void TwainScanner::Open()
 {
@@ -92,9 +88,9 @@ void TwainScanner::CheckStatus(const char* failureText)
     // A status that cannot be had is not taken for success.
     TW_STATUS status {};
     status.ConditionCode = TWCC_BUMMER;
-    if (CallSource(DG_CONTROL, DAT_STATUS, MSG_GET, &status) != TWRC_SUCCESS)
-        status.ConditionCode = TWCC_BUMMER;
-    if (status.ConditionCode == TWCC_SUCCESS || status.ConditionCode == TWCC_BADCAP || status.ConditionCode == TWCC_BADVALUE)
+    if (CallSource(DG_CONTROL, DAT_STATUS, MSG_GET, &status) != TWRC_SUCCESS) status.ConditionCode = TWCC_BUMMER;
+    if (status.ConditionCode == TWCC_SUCCESS || status.ConditionCode == TWCC_BADCAP
+        || status.ConditionCode == TWCC_BADVALUE)
         return;
     Fail(failureText);
 }
@@ -108,8 +104,7 @@ void TwainScanner::SetOneValue(TW_UINT16 capability, TW_UINT16 itemType, TW_UINT
     request.Cap = capability;
     request.ConType = TWON_ONEVALUE;
     request.hContainer = &value;
-    if (CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &request) != TWRC_SUCCESS)
-        CheckStatus(failureText);
+    if (CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &request) != TWRC_SUCCESS) CheckStatus(failureText);
 }
 
 std::string TwainScanner::GetName() { return {}; }
@@ -156,11 +151,9 @@ void TwainScanner::GetResolutions(std::vector<IntPair>& resolutions)
             const double minimum = FromFix32(Fix32FromBits(range->MinValue));
             const double maximum = FromFix32(Fix32FromBits(range->MaxValue));
             double step = FromFix32(Fix32FromBits(range->StepSize));
-            if (step <= 0.0)
-                step = 1.0;
+            if (step <= 0.0) step = 1.0;
             for (const int v : kResolutionTable) {
-                if (v < minimum || v > maximum)
-                    continue;
+                if (v < minimum || v > maximum) continue;
                 // Quantised from the range's minimum, in the range's steps.
                 const int w = static_cast<int>(minimum + std::floor((v - minimum) / step) * step);
                 resolutions.emplace_back(w, w);
@@ -169,8 +162,7 @@ void TwainScanner::GetResolutions(std::vector<IntPair>& resolutions)
         }
     }
     if (added == 0)
-        for (const int v : kResolutionTable)
-            resolutions.emplace_back(v, v);
+        for (const int v : kResolutionTable) resolutions.emplace_back(v, v);
 }
 
 ScanRect TwainScanner::GetMaxScanArea()
@@ -181,21 +173,17 @@ ScanRect TwainScanner::GetMaxScanArea()
     width.ConType = TWON_ONEVALUE;
     if (CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &width) == TWRC_SUCCESS) {
         const Container widthContainer(width);
-        if (const auto value = OneValueOf(width))
-            area.SetRight(FromFix32(Fix32FromBits(*value)));
+        if (const auto value = OneValueOf(width)) area.SetRight(FromFix32(Fix32FromBits(*value)));
         TW_CAPABILITY height {};
         height.Cap = ICAP_PHYSICALHEIGHT;
         height.ConType = TWON_ONEVALUE;
         if (CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &height) == TWRC_SUCCESS) {
             const Container heightContainer(height);
-            if (const auto value = OneValueOf(height))
-                area.SetBottom(FromFix32(Fix32FromBits(*value)));
+            if (const auto value = OneValueOf(height)) area.SetBottom(FromFix32(Fix32FromBits(*value)));
         }
     }
-    if (area.Right() <= 0.0)
-        area.SetRight(8.48);
-    if (area.Bottom() <= 0.0)
-        area.SetBottom(11.0);
+    if (area.Right() <= 0.0) area.SetRight(8.48);
+    if (area.Bottom() <= 0.0) area.SetBottom(11.0);
     return area;
 }
 
@@ -206,8 +194,7 @@ void TwainScanner::SetScanArea(const ScanRect& area)
     layout.Frame.Top = ToFix32(area.Top());
     layout.Frame.Right = ToFix32(area.Right());
     layout.Frame.Bottom = ToFix32(area.Bottom());
-    if (CallSource(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout) == TWRC_FAILURE)
-        Fail("can not set the scanning area");
+    if (CallSource(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout) == TWRC_FAILURE) Fail("can not set the scanning area");
 }
 
 void TwainScanner::SetDraftMode(bool) { }
@@ -225,17 +212,14 @@ bool TwainScanner::IsDocumentLoaded()
     TW_CAPABILITY enabled {};
     enabled.Cap = CAP_FEEDERENABLED;
     enabled.ConType = TWON_ONEVALUE;
-    if (CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &enabled) != TWRC_SUCCESS)
-        return true;
+    if (CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &enabled) != TWRC_SUCCESS) return true;
     const Container enabledContainer(enabled);
     const auto feeder = OneValueOf(enabled);
-    if (!feeder || *feeder == 0)
-        return true;
+    if (!feeder || *feeder == 0) return true;
     TW_CAPABILITY loaded {};
     loaded.Cap = CAP_FEEDERLOADED;
     loaded.ConType = TWON_ONEVALUE;
-    if (CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &loaded) != TWRC_SUCCESS)
-        return false;
+    if (CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &loaded) != TWRC_SUCCESS) return false;
     const Container loadedContainer(loaded);
     const auto value = OneValueOf(loaded);
     return value && *value != 0;
@@ -243,8 +227,7 @@ bool TwainScanner::IsDocumentLoaded()
 
 void TwainScanner::Reset()
 {
-    if (IsClosed())
-        Open();
+    if (IsClosed()) Open();
     TW_PENDINGXFERS pending {};
     CallSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
 }
@@ -273,20 +256,15 @@ ScanStrip* TwainScanner::StartScan()
     buffer_.clear();
     DeleteStrip();
     lastBlock_ = false;
-    if (IsClosed())
-        throw ScannerException("can not start scanning");
+    if (IsClosed()) throw ScannerException("can not start scanning");
     try {
-        if (!IsDocumentLoaded())
-            return nullptr;
+        if (!IsDocumentLoaded()) return nullptr;
         Negotiate();
-        if (!EnableSource(showUI_))
-            Fail("can not start scanning");
+        if (!EnableSource(showUI_)) Fail("can not start scanning");
         // Nothing is asked of the image before the source says it is ready.
         const TW_UINT16 message = WaitForSourceMessage();
-        if (message == MSG_CLOSEDSREQ)
-            Cancelled();
-        if (message != MSG_XFERREADY)
-            Fail(kReceiveFailed);
+        if (message == MSG_CLOSEDSREQ) Cancelled();
+        if (message != MSG_XFERREADY) Fail(kReceiveFailed);
         MarkTransferReady();
         TakeImage();
         return Strip();
@@ -302,8 +280,7 @@ ScanStrip* TwainScanner::StartScan()
 void TwainScanner::TakeImage()
 {
     TW_IMAGEINFO info {};
-    if (CallSource(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS)
-        Fail(kReceiveFailed);
+    if (CallSource(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS) Fail(kReceiveFailed);
     if (info.BitsPerPixel == 24)
         bytesPerPixel_ = 3;
     else if (info.BitsPerPixel == 8)
@@ -311,11 +288,11 @@ void TwainScanner::TakeImage()
     else
         Fail(kReceiveFailed);
     sourceSendsRgb_ = info.PixelType == static_cast<TW_INT16>(TWPT_RGB);
-    if (info.ImageWidth <= 0 || info.ImageWidth > kLargestWidth || info.ImageLength <= 0 || info.ImageLength > kLargestLength)
+    if (info.ImageWidth <= 0 || info.ImageWidth > kLargestWidth || info.ImageLength <= 0
+        || info.ImageLength > kLargestLength)
         Fail(kReceiveFailed);
     setup_ = {};
-    if (CallSource(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup_) != TWRC_SUCCESS)
-        Fail(kReceiveFailed);
+    if (CallSource(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup_) != TWRC_SUCCESS) Fail(kReceiveFailed);
     imageWidth_ = info.ImageWidth;
     totalLines_ = info.ImageLength;
     const std::uint32_t row = static_cast<std::uint32_t>(imageWidth_) * static_cast<std::uint32_t>(bytesPerPixel_);
@@ -336,17 +313,14 @@ void TwainScanner::TakeImage()
 
 bool TwainScanner::ReadStrip()
 {
-    if (IsClosed() || State() != SourceState::TransferReady || !Strip())
-        throw ScannerException(kReceiveFailed);
+    if (IsClosed() || State() != SourceState::TransferReady || !Strip()) throw ScannerException(kReceiveFailed);
     bool complete = false;
     try {
         // Other objects of the thread get their events while the source is read.
         PumpEvents();
-        if (EventFailed())
-            Fail(kReceiveFailed);
+        if (EventFailed()) Fail(kReceiveFailed);
         if (TakeSourceMessage() == MSG_CLOSEDSREQ) {
-            if (currentLine_ == 0)
-                Cancelled();
+            if (currentLine_ == 0) Cancelled();
             SetStripFirstLine(currentLine_);
             SetStripEndLine(currentLine_);
             complete = true;
@@ -357,14 +331,14 @@ bool TwainScanner::ReadStrip()
         Close();
         throw;
     }
-    if (complete)
-        EndTransferAndDisable();
+    if (complete) EndTransferAndDisable();
     return complete;
 }
 
 bool TwainScanner::BlockUsedUp() const
 {
-    const std::uint64_t pixels = static_cast<std::uint64_t>(block_.Columns) * static_cast<std::uint64_t>(bytesPerPixel_);
+    const std::uint64_t pixels
+        = static_cast<std::uint64_t>(block_.Columns) * static_cast<std::uint64_t>(bytesPerPixel_);
     return block_.Rows == 0 || consumed_ + pixels > block_.BytesWritten;
 }
 
@@ -376,29 +350,26 @@ void TwainScanner::FetchBlock()
     block_.Memory.Length = static_cast<TW_UINT32>(buffer_.size());
     block_.Memory.TheMem = buffer_.data();
     const TW_UINT16 rc = CallSource(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &block_);
-    if (rc == TWRC_CANCEL)
-        Cancelled();
-    if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE)
-        Fail(kReceiveFailed);
+    if (rc == TWRC_CANCEL) Cancelled();
+    if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) Fail(kReceiveFailed);
     lastBlock_ = rc == TWRC_XFERDONE;
-    if (block_.Rows == 0)
-        return;
-    const std::uint64_t pixels = static_cast<std::uint64_t>(block_.Columns) * static_cast<std::uint64_t>(bytesPerPixel_);
-    if (block_.Columns == 0 || block_.BytesPerRow < pixels)
-        Fail(kReceiveFailed);
+    if (block_.Rows == 0) return;
+    const std::uint64_t pixels
+        = static_cast<std::uint64_t>(block_.Columns) * static_cast<std::uint64_t>(bytesPerPixel_);
+    if (block_.Columns == 0 || block_.BytesPerRow < pixels) Fail(kReceiveFailed);
     const std::uint64_t claimed = static_cast<std::uint64_t>(block_.BytesPerRow) * block_.Rows;
-    block_.BytesWritten = static_cast<TW_UINT32>(std::min<std::uint64_t>({ block_.BytesWritten, claimed, buffer_.size() }));
-    if (block_.BytesWritten < pixels)
-        Fail(kReceiveFailed);
+    block_.BytesWritten
+        = static_cast<TW_UINT32>(std::min<std::uint64_t>({ block_.BytesWritten, claimed, buffer_.size() }));
+    if (block_.BytesWritten < pixels) Fail(kReceiveFailed);
 }
 
 void TwainScanner::ConvertRow(RgbPixel* row) const
 {
     const std::uint8_t* source = buffer_.data() + consumed_;
-    const int columns = std::min<int>(static_cast<int>(std::min<TW_UINT32>(block_.Columns, kLargestWidth)), imageWidth_);
+    const int columns
+        = std::min<int>(static_cast<int>(std::min<TW_UINT32>(block_.Columns, kLargestWidth)), imageWidth_);
     if (bytesPerPixel_ == 1) {
-        for (int x = 0; x < columns; ++x)
-            row[x] = RgbPixel(source[x], source[x], source[x]);
+        for (int x = 0; x < columns; ++x) row[x] = RgbPixel(source[x], source[x], source[x]);
     } else if (gray_) {
         for (int x = 0; x < columns; ++x) {
             const std::uint8_t* p = source + 3 * x;
@@ -412,8 +383,7 @@ void TwainScanner::ConvertRow(RgbPixel* row) const
         }
     }
     // Columns the block does not cover are black.
-    for (int x = columns; x < imageWidth_; ++x)
-        row[x] = RgbPixel(0, 0, 0);
+    for (int x = columns; x < imageWidth_; ++x) row[x] = RgbPixel(0, 0, 0);
 }
 
 bool TwainScanner::ReadBlocks()
@@ -447,16 +417,14 @@ bool TwainScanner::ReadBlocks()
         }
     }
     // A source that ends before its first line sent nothing: that is a cancel.
-    if (done && currentLine_ == 0)
-        Cancelled();
+    if (done && currentLine_ == 0) Cancelled();
     SetStripEndLine(currentLine_);
     return done;
 }
 
 void TwainScanner::AbortScan()
 {
-    if (IsClosed())
-        return;
+    if (IsClosed()) return;
     // Undo the transfer and the enabling, so that the source is idle again.
     EndTransferAndDisable();
 }

@@ -31,11 +31,9 @@ SourceManagerModule LoadFromWindowsFolder()
     const std::filesystem::path path = platform::ResolvePath(platform::WindowsDirectory(), "TWAIN_32.DLL");
     std::error_code error;
     module.fileFound = std::filesystem::is_regular_file(path, error);
-    if (!module.fileFound)
-        return module;
+    if (!module.fileFound) return module;
     std::shared_ptr<platform::Library> library = platform::Library::Load(platform::WindowsDirectory(), "TWAIN_32.DLL");
-    if (!library)
-        return module;
+    if (!library) return module;
     module.loaded = true;
     if (auto* entry = library->Entry<std::remove_pointer_t<DSMENTRYPROC>>("DSM_Entry")) {
         module.entry = entry;
@@ -59,19 +57,16 @@ public:
 
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (!session_.ForwardsEvents())
-            return false;
+        if (!session_.ForwardsEvents()) return false;
         TW_EVENT twainEvent {};
         twainEvent.pEvent = event;
         twainEvent.TWMessage = MSG_NULL;
         const TW_UINT16 rc = session_.CallSource(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &twainEvent);
         if (rc == TWRC_DSEVENT) {
-            if (twainEvent.TWMessage != MSG_NULL)
-                session_.sourceMessage_ = twainEvent.TWMessage;
+            if (twainEvent.TWMessage != MSG_NULL) session_.sourceMessage_ = twainEvent.TWMessage;
             return true;
         }
-        if (rc == TWRC_FAILURE)
-            session_.eventFailed_ = true;
+        if (rc == TWRC_FAILURE) session_.eventFailed_ = true;
         return false;
     }
 
@@ -79,10 +74,7 @@ private:
     TwainSession& session_;
 };
 
-void TwainSession::SetSourceManagerLoader(SourceManagerLoader loader)
-{
-    Loader() = std::move(loader);
-}
+void TwainSession::SetSourceManagerLoader(SourceManagerLoader loader) { Loader() = std::move(loader); }
 
 TwainSession::TwainSession()
 {
@@ -103,15 +95,12 @@ TwainSession::TwainSession()
     userInterface_.hParent = nullptr;
 }
 
-TwainSession::~TwainSession()
-{
-    TwainSession::Close();
-}
+TwainSession::~TwainSession() { TwainSession::Close(); }
 
-TW_UINT16 TwainSession::Call(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
+TW_UINT16 TwainSession::Call(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                             TW_MEMREF data)
 {
-    if (closed_ || !entry_ || std::this_thread::get_id() != thread_)
-        return TWRC_FAILURE;
+    if (closed_ || !entry_ || std::this_thread::get_id() != thread_) return TWRC_FAILURE;
     return entry_(origin, destination, dg, dat, msg, data);
 }
 
@@ -125,10 +114,7 @@ TW_UINT16 TwainSession::CallSource(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, T
     return Call(&application_, &source_, dg, dat, msg, data);
 }
 
-void TwainSession::SetParentWindow(QObject* parent)
-{
-    givenParent_ = parent;
-}
+void TwainSession::SetParentWindow(QObject* parent) { givenParent_ = parent; }
 
 void TwainSession::SetWantedSource(std::string_view productName)
 {
@@ -161,8 +147,7 @@ void TwainSession::OpenSourceManager()
         }
         parent_ = hiddenWindow_.get();
     }
-    if (!filter_)
-        filter_ = std::make_unique<EventFilter>(*this);
+    if (!filter_) filter_ = std::make_unique<EventFilter>(*this);
     parent_->installEventFilter(filter_.get());
     parentHandle_ = parent_.data();
     if (CallManager(DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &parentHandle_) != TWRC_SUCCESS) {
@@ -180,7 +165,9 @@ void TwainSession::SelectSource()
         rc = CallManager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &source_);
     } else {
         rc = CallManager(DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &source_);
-        while (rc == TWRC_SUCCESS && std::string(source_.ProductName, strnlen(source_.ProductName, sizeof source_.ProductName)) != wantedSource_) {
+        while (rc == TWRC_SUCCESS
+               && std::string(source_.ProductName, strnlen(source_.ProductName, sizeof source_.ProductName))
+                   != wantedSource_) {
             source_ = {};
             rc = CallManager(DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &source_);
         }
@@ -209,21 +196,16 @@ bool TwainSession::EnableSource(bool showUI)
     userInterface_.hParent = parentHandle_;
     sourceMessage_ = MSG_NULL;
     eventFailed_ = false;
-    if (CallSource(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &userInterface_) != TWRC_SUCCESS)
-        return false;
+    if (CallSource(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &userInterface_) != TWRC_SUCCESS) return false;
     state_ = SourceState::Enabled;
     return true;
 }
 
-TW_UINT16 TwainSession::TakeSourceMessage()
-{
-    return std::exchange(sourceMessage_, MSG_NULL);
-}
+TW_UINT16 TwainSession::TakeSourceMessage() { return std::exchange(sourceMessage_, MSG_NULL); }
 
 void TwainSession::PumpEvents()
 {
-    if (closed_)
-        return;
+    if (closed_) return;
     if (QCoreApplication::instance()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
@@ -243,27 +225,23 @@ TW_UINT16 TwainSession::WaitForSourceMessage()
     while (sourceMessage_ == MSG_NULL && !eventFailed_ && !closed_) {
         if (loop) {
             PumpEvents();
-            if (sourceMessage_ != MSG_NULL || eventFailed_ || deadline.hasExpired())
-                break;
+            if (sourceMessage_ != MSG_NULL || eventFailed_ || deadline.hasExpired()) break;
             // The timer wakes the wait at the deadline at the latest.
             wake.start(std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 1)));
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         } else {
             PumpEvents();
-            if (sourceMessage_ != MSG_NULL || deadline.hasExpired())
-                break;
+            if (sourceMessage_ != MSG_NULL || deadline.hasExpired()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    if (eventFailed_)
-        return MSG_NULL;
+    if (eventFailed_) return MSG_NULL;
     return TakeSourceMessage();
 }
 
 void TwainSession::EndTransfer()
 {
-    if (state_ != SourceState::TransferReady)
-        return;
+    if (state_ != SourceState::TransferReady) return;
     TW_PENDINGXFERS pending {};
     CallSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
     if (pending.Count != 0) {
@@ -284,16 +262,12 @@ void TwainSession::EndTransferAndDisable()
 
 void TwainSession::Close()
 {
-    if (closed_)
-        return;
+    if (closed_) return;
     EndTransferAndDisable();
-    if (state_ == SourceState::SourceOpen)
-        CallManager(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source_);
-    if (state_ != SourceState::None)
-        CallManager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parentHandle_);
+    if (state_ == SourceState::SourceOpen) CallManager(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source_);
+    if (state_ != SourceState::None) CallManager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parentHandle_);
     state_ = SourceState::None;
-    if (parent_ && filter_)
-        parent_->removeEventFilter(filter_.get());
+    if (parent_ && filter_) parent_->removeEventFilter(filter_.get());
     entry_ = nullptr;
     library_.reset();
     closed_ = true;

@@ -27,10 +27,7 @@ RgbPixel Block(int bx, int by)
                     static_cast<std::uint8_t>((bx + by * 3) & 0xFF));
 }
 
-std::uint8_t GreyBlock(int bx, int by)
-{
-    return static_cast<std::uint8_t>((bx * 5 + by * 7) & 0xFF);
-}
+std::uint8_t GreyBlock(int bx, int by) { return static_cast<std::uint8_t>((bx * 5 + by * 7) & 0xFF); }
 
 constexpr const char* kConfig = "BedWidth = 200\nBedHeight = 300\nResolutions = 50 100\nPage = page.ppm\n";
 
@@ -38,7 +35,7 @@ class DriverEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previousSleep_ = platform::SetSleepHook([](unsigned) { });
+        previousSleep_ = platform::SetSleepHook([](unsigned) {});
     }
     void TearDown() override { platform::SetSleepHook(previousSleep_); }
 
@@ -54,9 +51,8 @@ protected:
 
     static void WriteGreyPage(const EmulatedDriverFolder& folder)
     {
-        folder.WritePage("page.ppm", kPageWidth, kPageHeight, [](int x, int y, std::uint8_t rgb[3]) {
-            rgb[0] = rgb[1] = rgb[2] = GreyBlock(x / 2, y / 2);
-        });
+        folder.WritePage("page.ppm", kPageWidth, kPageHeight,
+                         [](int x, int y, std::uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = GreyBlock(x / 2, y / 2); });
     }
 
     // The copier's order of calls, then one scan into the sink.
@@ -86,8 +82,7 @@ TEST_F(DriverEndToEnd, AColourScanAtThePageResolutionIsThePage)
     ASSERT_EQ(sink.lines.size(), std::size_t(kPageHeight));
     ASSERT_EQ(sink.strips.size(), 3u);
     for (int y = 0; y < kPageHeight; ++y)
-        for (int x = 0; x < kPageWidth; ++x)
-            ASSERT_EQ(sink.lines[y][x], Block(x / 2, y / 2)) << x << "," << y;
+        for (int x = 0; x < kPageWidth; ++x) ASSERT_EQ(sink.lines[y][x], Block(x / 2, y / 2)) << x << "," << y;
 }
 
 TEST_F(DriverEndToEnd, AnAreaAtHalfTheResolutionSamplesEachBlock)
@@ -100,8 +95,7 @@ TEST_F(DriverEndToEnd, AnAreaAtHalfTheResolutionSamplesEachBlock)
     EXPECT_EQ(sink.area, IntRect(25, 50, 75, 125));
     ASSERT_EQ(sink.lines.size(), 75u);
     for (int y = 0; y < 75; ++y)
-        for (int x = 0; x < 50; ++x)
-            ASSERT_EQ(sink.lines[y][x], Block(x + 25, y + 50)) << x << "," << y;
+        for (int x = 0; x < 50; ++x) ASSERT_EQ(sink.lines[y][x], Block(x + 25, y + 50)) << x << "," << y;
 }
 
 TEST_F(DriverEndToEnd, AGreyScanDeliversTheGreyOfThePage)
@@ -182,8 +176,7 @@ class DriverFault : public DriverEndToEnd, public ::testing::WithParamInterface<
 TEST_P(DriverFault, IsAScannerException)
 {
     EmulatedDriverFolder folder(std::string(kConfig) + GetParam().fault);
-    if (std::string(GetParam().name) != "missingPage")
-        WriteColourPage(folder);
+    if (std::string(GetParam().name) != "missingPage") WriteColourPage(folder);
     RecordingSink sink;
     try {
         Scan(sink, kPageDpi, ScanRect(0, 0, 2.0, 3.0));
@@ -217,8 +210,7 @@ TEST_F(DriverEndToEnd, ADamagedPageIsAScannerException)
 TEST_F(DriverEndToEnd, TheInstalledDriverScansTheSamplePage)
 {
     const std::filesystem::path program = COPIVA_INSTALLED_PROGRAM_DIR;
-    if (!std::filesystem::exists(program / "samplepage.ppm"))
-        GTEST_SKIP() << "no sample page in the build tree yet";
+    if (!std::filesystem::exists(program / "samplepage.ppm")) GTEST_SKIP() << "no sample page in the build tree yet";
     ScopedEnvironment programEnv("COPIVA_PROGRAM_DIR", program.c_str());
     ScopedEnvironment windowsEnv("COPIVA_WINDOWS_DIR", (program / "windows").c_str());
     RecordingSink sink;

@@ -23,7 +23,8 @@ protected:
     void SetUp() override
     {
         fake::ResetState();
-        previousSleep_ = platform::SetSleepHook([](unsigned ms) { fake::State().calls.push_back("Sleep " + std::to_string(ms)); });
+        previousSleep_
+            = platform::SetSleepHook([](unsigned ms) { fake::State().calls.push_back("Sleep " + std::to_string(ms)); });
     }
     void TearDown() override
     {
@@ -56,8 +57,7 @@ class DriverScannerOpenFailure : public DriverScannerTest, public ::testing::Wit
 TEST_P(DriverScannerOpenFailure, GivesItsTextAndFreesTheLibrary)
 {
     const OpenFailure& c = GetParam();
-    if (c.missingEntry)
-        fake::State().missing.insert(c.missingEntry);
+    if (c.missingEntry) fake::State().missing.insert(c.missingEntry);
     fake::State().status = c.status;
     try {
         Open();
@@ -139,19 +139,18 @@ TEST_P(DriverScannerStart, ResetsThenKeepsDraftAndPixelType)
                 ElementsAre("PMWrite 1B 40", "Sleep 100", "PMRead 1", "PMSetGamma 100", "PMSetBrightness 0",
                             "PMSetColorCorrect 0", "PMSetScanMode 1", "PMSetSharpness 0", "PMSetScanPass 0",
                             "PMSetTET 0", "PMSetAAS 0", "PMSetHalftone 0", "PMSetPixelType 5", c.speed, c.mode,
-                            c.pixelType, "PMSetHalftone 0", "PMSetGammaTable", "PMSetColorCoeff",
-                            "PMInitAcquire 1 0"));
+                            c.pixelType, "PMSetHalftone 0", "PMSetGammaTable", "PMSetColorCoeff", "PMInitAcquire 1 0"));
     std::vector<std::uint8_t> identity(768);
-    for (std::size_t i = 0; i < identity.size(); ++i)
-        identity[i] = static_cast<std::uint8_t>(i % 256);
+    for (std::size_t i = 0; i < identity.size(); ++i) identity[i] = static_cast<std::uint8_t>(i % 256);
     EXPECT_EQ(fake::State().gammaTable, identity);
     EXPECT_THAT(fake::State().colourCoefficients, ElementsAre(32, 0, 0, 0, 32, 0, 0, 0, 32));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DriverScannerStart,
-                         ::testing::Values(StartCase { true, false, "PMSetScanSpeed 1", "PMSetScanMode 0", "PMSetPixelType 5" },
-                                           StartCase { false, false, "PMSetScanSpeed 0", "PMSetScanMode 1", "PMSetPixelType 5" },
-                                           StartCase { true, true, "PMSetScanSpeed 1", "PMSetScanMode 0", "PMSetPixelType 2" }));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DriverScannerStart,
+    ::testing::Values(StartCase { true, false, "PMSetScanSpeed 1", "PMSetScanMode 0", "PMSetPixelType 5" },
+                      StartCase { false, false, "PMSetScanSpeed 0", "PMSetScanMode 1", "PMSetPixelType 5" },
+                      StartCase { true, true, "PMSetScanSpeed 1", "PMSetScanMode 0", "PMSetPixelType 2" }));
 
 TEST_F(DriverScannerTest, SettingsReachTheDriverInItsUnits)
 {
@@ -219,8 +218,8 @@ TEST_F(DriverScannerTest, TwoHundredFiftyLinesComeAsThreeStrips)
     EXPECT_THAT(progress.events, ElementsAre(-1, 0, 40, 80));
     EXPECT_THAT(fake::State().linesAsked, ElementsAre(100, 100, 50));
     for (int y = 0; y < 250; ++y)
-        EXPECT_EQ(sink.lines[y][3], RgbPixel(fake::State().sample(3, y, 0), fake::State().sample(3, y, 1),
-                                             fake::State().sample(3, y, 2)))
+        EXPECT_EQ(sink.lines[y][3],
+                  RgbPixel(fake::State().sample(3, y, 0), fake::State().sample(3, y, 1), fake::State().sample(3, y, 2)))
             << "line " << y;
 }
 
@@ -249,8 +248,7 @@ class DriverScannerDelivery : public DriverScannerTest, public ::testing::WithPa
 TEST_P(DriverScannerDelivery, EveryLineArrivesOnce)
 {
     const DeliveryCase& c = GetParam();
-    if (c.lineByLine)
-        platform::SetVersionPlatformIdForTesting(platform::PlatformWin32s);
+    if (c.lineByLine) platform::SetVersionPlatformIdForTesting(platform::PlatformWin32s);
     fake::State().maxLinesPerCall = c.maxLinesPerCall;
     fake::State().setsLastFlag = c.setsLastFlag;
     auto scanner = Prepared(100);
@@ -259,8 +257,7 @@ TEST_P(DriverScannerDelivery, EveryLineArrivesOnce)
     RecordingSink sink;
     handle.Scan(sink);
     ASSERT_EQ(sink.lines.size(), 250u);
-    for (int y = 0; y < 250; ++y)
-        ASSERT_EQ(sink.lines[y][0].Green(), fake::State().sample(0, y, 1)) << "line " << y;
+    for (int y = 0; y < 250; ++y) ASSERT_EQ(sink.lines[y][0].Green(), fake::State().sample(0, y, 1)) << "line " << y;
     int first = 0;
     for (const auto& strip : sink.strips) {
         EXPECT_EQ(strip.firstLine, first);
@@ -350,8 +347,7 @@ TEST_P(DriverScannerImageSize, IsBoundedByTheBedAtTheScanResolution)
 INSTANTIATE_TEST_SUITE_P(Cases, DriverScannerImageSize,
                          ::testing::Values(SizeCase { 850, 1100, 100, true }, SizeCase { 851, 1100, 100, false },
                                            SizeCase { 850, 1101, 100, false }, SizeCase { -1, 100, 100, false },
-                                           SizeCase { 100, -5, 100, false },
-                                           SizeCase { 0x7FFFFFFF, 100, 100, false },
+                                           SizeCase { 100, -5, 100, false }, SizeCase { 0x7FFFFFFF, 100, 100, false },
                                            SizeCase { 1700, 2200, 200, true }, SizeCase { 1701, 100, 200, false },
                                            SizeCase { 0, 0, 100, true }));
 

@@ -18,8 +18,8 @@ public:
     // `config` is the library's configuration file; "Page = page.ppm" names
     // the page that WritePage writes.
     explicit EmulatedDriverFolder(const std::string& config)
-        : windowsEnv_("COPIVA_WINDOWS_DIR", (root_.Path() / "windows").c_str())
-        , programEnv_("COPIVA_PROGRAM_DIR", (root_.Path() / "program").c_str())
+        : windowsEnv_("COPIVA_WINDOWS_DIR", (root_.Path() / "windows").c_str()),
+          programEnv_("COPIVA_PROGRAM_DIR", (root_.Path() / "program").c_str())
     {
         const auto family = root_.Path() / "windows/TWAIN_32/KDFB";
         std::filesystem::create_directories(family);

@@ -27,7 +27,7 @@ std::int32_t Setter(const char* name, std::int32_t value)
     return 1;
 }
 
-#define FAKE_SETTER(Name) \
+#define FAKE_SETTER(Name)                                                                                              \
     std::int32_t Name(std::int32_t value) { return Setter(#Name, value); }
 FAKE_SETTER(PMSetResolution)
 FAKE_SETTER(PMSetMagnification)
@@ -64,8 +64,7 @@ std::int32_t PMWrite(const std::uint8_t* bytes, std::int32_t count)
 std::int32_t PMRead(std::uint8_t* buffer, std::int32_t count)
 {
     Log("PMRead " + std::to_string(count));
-    if (static_cast<std::size_t>(count) > state.replies.size())
-        return 0;
+    if (static_cast<std::size_t>(count) > state.replies.size()) return 0;
     std::copy_n(state.replies.begin(), count, buffer);
     state.replies.erase(state.replies.begin(), state.replies.begin() + count);
     return 1;
@@ -158,16 +157,14 @@ std::int32_t PMAcquireImage(std::uint8_t* buffer, std::uint32_t bytes, scannerdr
     state.linesAsked.push_back(asked);
     const int remaining = state.aborted ? 0 : state.height - state.nextLine;
     int lines = std::min({ asked, remaining, state.maxLinesPerCall });
-    if (state.deliversNothing)
-        lines = 0;
+    if (state.deliversNothing) lines = 0;
     for (int i = 0; i < lines; ++i) {
         std::uint8_t* row = buffer + stride * static_cast<std::size_t>(i);
         for (int x = 0; x < state.width; ++x) {
             if (grey)
                 row[x] = state.sample(x, state.nextLine + i, 0);
             else
-                for (int c = 0; c < 3; ++c)
-                    row[3 * x + c] = state.sample(x, state.nextLine + i, c);
+                for (int c = 0; c < 3; ++c) row[3 * x + c] = state.sample(x, state.nextLine + i, c);
         }
     }
     state.nextLine += lines;
@@ -218,16 +215,12 @@ void ResetState() { state = DriverState {}; }
 
 void* FakeModule::Symbol(const char* name) const
 {
-    if (state.missing.count(name))
-        return nullptr;
+    if (state.missing.count(name)) return nullptr;
     const auto& table = Table();
     const auto found = table.find(name);
     return found == table.end() ? nullptr : found->second;
 }
 
-std::unique_ptr<ScannerLibrary> Library()
-{
-    return std::make_unique<ScannerLibrary>(std::make_unique<FakeModule>());
-}
+std::unique_ptr<ScannerLibrary> Library() { return std::make_unique<ScannerLibrary>(std::make_unique<FakeModule>()); }
 
 }

@@ -32,9 +32,8 @@ struct DriverState {
     std::int32_t height = 250;
     // Delivery: the red, green, blue of pixel (x, y), or its grey.
     std::int32_t pixelType = scannerdriver::kPixelColour;
-    std::function<std::uint8_t(int x, int y, int channel)> sample = [](int x, int y, int c) {
-        return static_cast<std::uint8_t>(x * 7 + y * 3 + c * 50);
-    };
+    std::function<std::uint8_t(int x, int y, int channel)> sample
+        = [](int x, int y, int c) { return static_cast<std::uint8_t>(x * 7 + y * 3 + c * 50); };
     int maxLinesPerCall = 1 << 30;
     bool setsLastFlag = true;
     bool deliversNothing = false;

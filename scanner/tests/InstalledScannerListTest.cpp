@@ -27,8 +27,7 @@ namespace {
 
 std::filesystem::path InstalledProgramFolder()
 {
-    if (const char* program = std::getenv("COPIVA_BUILD_PROGRAM_DIR"); program && *program)
-        return program;
+    if (const char* program = std::getenv("COPIVA_BUILD_PROGRAM_DIR"); program && *program) return program;
     return COPIVA_INSTALLED_PROGRAM_DIR;
 }
 
@@ -67,11 +66,10 @@ std::string FileText(const std::filesystem::path& path)
 class InstalledScannerListTest : public ::testing::Test {
 protected:
     InstalledScannerListTest()
-        : program_(InstalledProgramFolder())
-        , programEnv_("COPIVA_PROGRAM_DIR", program_.c_str())
-        , windowsEnv_("COPIVA_WINDOWS_DIR", windows_.Path().c_str())
-        , busEnv_("COPIVA_SCSI_BUS", (machine_ / "bus.txt").c_str())
-        , saneEnv_("SANE_CONFIG_DIR", SaneTestConfiguration().Path().c_str())
+        : program_(InstalledProgramFolder()), programEnv_("COPIVA_PROGRAM_DIR", program_.c_str()),
+          windowsEnv_("COPIVA_WINDOWS_DIR", windows_.Path().c_str()),
+          busEnv_("COPIVA_SCSI_BUS", (machine_ / "bus.txt").c_str()),
+          saneEnv_("SANE_CONFIG_DIR", SaneTestConfiguration().Path().c_str())
     {
     }
 
@@ -111,7 +109,7 @@ protected:
 
 struct RouteCase {
     const char* what;
-    const char* osKind;   // null: the default kind
+    const char* osKind; // null: the default kind
     std::string winIni;
     std::string bus;
     std::vector<DetectedScanner> driverEntries;
@@ -121,12 +119,19 @@ TEST_F(InstalledScannerListTest, ListsTheDriverRouteThenTheSamplePageSource)
 {
     const std::vector<RouteCase> cases {
         { "no driver type: TWAIN sources only", nullptr, "", "adapters 1\n", {} },
-        { "directly attached scanner named through scanners.dat", nullptr, "[KDFBDRV]\r\nDriverType=1\r\n", "adapters 1\n",
+        { "directly attached scanner named through scanners.dat",
+          nullptr,
+          "[KDFBDRV]\r\nDriverType=1\r\n",
+          "adapters 1\n",
           { Listed("KALDO FB-850", "FB850.DAT", "", -1) } },
-        { "SCSI scanner at the target WIN.INI names", "nt", "[KDFBDRV]\r\nDriverType=0\r\nDriverId=4\r\n",
+        { "SCSI scanner at the target WIN.INI names",
+          "nt",
+          "[KDFBDRV]\r\nDriverType=0\r\nDriverId=4\r\n",
           "adapters 1\ndevice 0 4 3 : KALDO   FB-850 SCANNER  1.00\n",
           { Listed("KALDO FB-850 SCSI", "FB850SC.DAT", "", 4) } },
-        { "SCSI scanners through ASPI; an unknown model is left out", "windows95", "[KDSCDRV]\r\nDriverType=0\r\n",
+        { "SCSI scanners through ASPI; an unknown model is left out",
+          "windows95",
+          "[KDSCDRV]\r\nDriverType=0\r\n",
           "adapters 1\ndevice 0 2 3 : KALDO   ZX-100 SCANNER  1.00\ndevice 0 5 3 : KALDO   FB-850 SCANNER  1.00\n",
           { Listed("KALDO FB-850 SCSI", "FB850SC.DAT", "", 5) } },
         { "SCSI route with an empty bus", "nt", "[KDFBDRV]\r\nDriverType=0\r\nDriverId=4\r\n", "adapters 1\n", {} },
@@ -215,8 +220,7 @@ TEST_F(InstalledScannerListTest, SamplePageDescriptionMatchesWhatTheSourceReport
     datatree::ScannerDescription description;
     description.name = "Copiva Sample Page";
     description.sourceText = "Sample Page";
-    for (const IntPair& r : resolutions)
-        description.resolutions.emplace_back(r.First(), r.Second());
+    for (const IntPair& r : resolutions) description.resolutions.emplace_back(r.First(), r.Second());
     description.width = bed.Right() - bed.Left();
     description.height = bed.Bottom() - bed.Top();
     description.twain = true;

@@ -25,7 +25,10 @@ DetectedScanner Entry(std::string display, std::string file, std::string product
     return entry;
 }
 
-DetectedScanner Driver(std::string display, std::string file, int id) { return Entry(std::move(display), std::move(file), "", id, 0); }
+DetectedScanner Driver(std::string display, std::string file, int id)
+{
+    return Entry(std::move(display), std::move(file), "", id, 0);
+}
 DetectedScanner Twain(std::string display, std::string file, std::string product, int id)
 {
     return Entry(std::move(display), std::move(file), std::move(product), id, 1);
@@ -34,8 +37,8 @@ DetectedScanner Twain(std::string display, std::string file, std::string product
 class ScannerDetectorTest : public ::testing::Test {
 protected:
     ScannerDetectorTest()
-        : windows_("COPIVA_WINDOWS_DIR", windowsFolder_.Path().c_str())
-        , program_("COPIVA_PROGRAM_DIR", programFolder_.Path().c_str())
+        : windows_("COPIVA_WINDOWS_DIR", windowsFolder_.Path().c_str()),
+          program_("COPIVA_PROGRAM_DIR", programFolder_.Path().c_str())
     {
     }
 
@@ -61,29 +64,26 @@ protected:
         ScannerListServices services;
         services.identifyScsiScanners = [this] {
             ++scsiCalls;
-            if (scsiThrows)
-                throw std::runtime_error("finder failed");
+            if (scsiThrows) throw std::runtime_error("finder failed");
             return scsiCalls > scsiEmptyCalls ? scsi : std::vector<FoundScsiScanner>();
         };
         services.queryScannerName = [this](std::string& name) {
-            const bool found = queryCalls < static_cast<int>(queryAnswers.size()) && queryAnswers[static_cast<std::size_t>(queryCalls)];
+            const bool found = queryCalls < static_cast<int>(queryAnswers.size())
+                && queryAnswers[static_cast<std::size_t>(queryCalls)];
             ++queryCalls;
             name = found ? model : "No Scanner Found";
             return found;
         };
         services.listScannerFiles = [this] {
             std::vector<std::string> names;
-            for (const auto& [name, description] : files)
-                names.push_back(name);
+            for (const auto& [name, description] : files) names.push_back(name);
             names.push_back("broken.dat");
             return names;
         };
         services.readScannerFile = [this](const std::string& name) -> std::optional<ScannerDescription> {
-            if (name == throwingFile)
-                throw std::runtime_error("unreadable");
+            if (name == throwingFile) throw std::runtime_error("unreadable");
             const auto found = files.find(name);
-            if (found == files.end())
-                return std::nullopt;
+            if (found == files.end()) return std::nullopt;
             return found->second;
         };
         return services;
@@ -127,12 +127,17 @@ TEST_F(ScannerDetectorTest, TheFirstDriverTypeSetDecidesTheRoute)
         std::vector<DetectedScanner> expected;
     };
     const std::vector<Case> cases {
-        { "SCSI through KDFB3DRV", "[KDFB3DRV]\nDriverType=0\n", { Driver("KD 20", "kd20.dat", 2), Driver("KD 30", "kd30.dat", 5) } },
+        { "SCSI through KDFB3DRV",
+          "[KDFB3DRV]\nDriverType=0\n",
+          { Driver("KD 20", "kd20.dat", 2), Driver("KD 30", "kd30.dat", 5) } },
         { "direct through KDFBDRV", "[KDFBDRV]\nDriverType=3\n", { Driver("KD 30", "kd30.dat", -1) } },
         { "direct through KDSCDRV", "[KDSCDRV]\nDriverType=1\n", { Driver("KD 30", "kd30.dat", -1) } },
-        { "-1 passes to the next section", "[KDFB3DRV]\nDriverType=-1\n[KDSCDRV]\nDriverType=0\n",
+        { "-1 passes to the next section",
+          "[KDFB3DRV]\nDriverType=-1\n[KDSCDRV]\nDriverType=0\n",
           { Driver("KD 20", "kd20.dat", 2), Driver("KD 30", "kd30.dat", 5) } },
-        { "the first section wins", "[KDFB3DRV]\nDriverType=2\n[KDFBDRV]\nDriverType=0\n", { Driver("KD 30", "kd30.dat", -1) } },
+        { "the first section wins",
+          "[KDFB3DRV]\nDriverType=2\n[KDFBDRV]\nDriverType=0\n",
+          { Driver("KD 30", "kd30.dat", -1) } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,7 +168,10 @@ TEST_F(ScannerDetectorTest, DirectScannerIsAskedTwiceAndMustBeIdentified)
     const std::vector<Case> cases {
         { "second answer", { false, true }, "KALDO SCANNER KD20", { Driver("KD 20", "kd20.dat", -1) } },
         { "no answer", { false, false }, "KALDO SCANNER KD20", {} },
-        { "identified on the first 24 characters", { true }, "KALDO SCANNER KD30 rev 2yy", { Driver("KD 30", "kd30.dat", -1) } },
+        { "identified on the first 24 characters",
+          { true },
+          "KALDO SCANNER KD30 rev 2yy",
+          { Driver("KD 30", "kd30.dat", -1) } },
         { "unknown model", { true }, "OTHER", {} },
         { "a TWAIN description is not a driver scanner", { true }, "KALDO TWAIN", {} },
     };
@@ -220,12 +228,18 @@ TEST_F(ScannerDetectorTest, OneFailingRouteKeepsTheOthersEntries)
         std::vector<DetectedScanner> expected;
     };
     const std::vector<Case> cases {
-        { "finder throws", [](auto& t) { t.scsiThrows = true; },
-          { Twain("Flat", "Flat", "Flat", -2), Twain("Second", "Second", "Second", -4), Twain("Second: M", "m.dat", "Second", -4) } },
+        { "finder throws",
+          [](auto& t) { t.scsiThrows = true; },
+          { Twain("Flat", "Flat", "Flat", -2), Twain("Second", "Second", "Second", -4),
+            Twain("Second: M", "m.dat", "Second", -4) } },
         { "no source manager", [](auto& t) { t.twain.fileFound = false; }, { Driver("KD 20", "kd20.dat", 2) } },
-        { "manager refuses", [](auto& t) { t.twain.openManagerAnswer = TWRC_FAILURE; }, { Driver("KD 20", "kd20.dat", 2) } },
-        { "failure part-way through the sources", [](auto& t) { t.throwingFile = "m.dat"; },
-          { Driver("KD 20", "kd20.dat", 2), Twain("Flat", "Flat", "Flat", -2), Twain("Second", "Second", "Second", -4) } },
+        { "manager refuses",
+          [](auto& t) { t.twain.openManagerAnswer = TWRC_FAILURE; },
+          { Driver("KD 20", "kd20.dat", 2) } },
+        { "failure part-way through the sources",
+          [](auto& t) { t.throwingFile = "m.dat"; },
+          { Driver("KD 20", "kd20.dat", 2), Twain("Flat", "Flat", "Flat", -2),
+            Twain("Second", "Second", "Second", -4) } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,7 +266,9 @@ TEST(TwainMapTest, ReadsBlocksOfProductAndFileLines)
         { "CR", "Flat\ra.dat\r\rUp\rc.dat\r", { { "Flat", { "a.dat" } }, { "Up", { "c.dat" } } } },
         { "a last line without its end is dropped", "Flat\na.dat\nb.dat", { { "Flat", { "a.dat" } } } },
         { "a block without files is dropped", "Flat\n\nUp\nc.dat\n", { { "Up", { "c.dat" } } } },
-        { "a product in several blocks", "Flat\na.dat\n\nFlat\nb.dat\n", { { "Flat", { "a.dat" } }, { "Flat", { "b.dat" } } } },
+        { "a product in several blocks",
+          "Flat\na.dat\n\nFlat\nb.dat\n",
+          { { "Flat", { "a.dat" } }, { "Flat", { "b.dat" } } } },
         { "empty", "", {} },
     };
     for (const auto& c : cases) {
@@ -263,9 +279,13 @@ TEST(TwainMapTest, ReadsBlocksOfProductAndFileLines)
 
 TEST(TwainMapTest, ProductNamesNeverBecomePaths)
 {
-    for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>> {
-             { "Flat", "Flat" }, { "a/b", "a_b" }, { "a\\b", "a_b" }, { "C:x", "C_x" }, { "..", "__" }, { "x...y", "x__.y" },
-             { "v1.5", "v1.5" } }) {
+    for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>> { { "Flat", "Flat" },
+                                                                                       { "a/b", "a_b" },
+                                                                                       { "a\\b", "a_b" },
+                                                                                       { "C:x", "C_x" },
+                                                                                       { "..", "__" },
+                                                                                       { "x...y", "x__.y" },
+                                                                                       { "v1.5", "v1.5" } }) {
         EXPECT_EQ(ProductNameAsFileName(name), file) << name;
     }
 }

@@ -16,7 +16,9 @@ namespace {
 class ScriptedScanner : public Scanner {
 public:
     ScriptedScanner(int lines, std::vector<std::string>& calls, bool throwOnRead = false)
-        : lines_(lines), calls_(calls), throwOnRead_(throwOnRead) { }
+        : lines_(lines), calls_(calls), throwOnRead_(throwOnRead)
+    {
+    }
 
     std::string GetName() override { return "scripted"; }
     std::string GetRomVersion() override { return {}; }
@@ -32,8 +34,7 @@ public:
     ScanStrip* StartScan() override
     {
         calls_.push_back("StartScan");
-        if (lines_ < 0)
-            return nullptr;
+        if (lines_ < 0) return nullptr;
         ScanStrip* strip = NewStrip(100, 8, IntPair(300));
         SetStripArea(IntRect(0, 0, 8, lines_));
         next_ = 0;
@@ -43,8 +44,7 @@ public:
     bool ReadStrip() override
     {
         calls_.push_back("ReadStrip");
-        if (throwOnRead_)
-            throw ScannerException("Can't read from the scanner");
+        if (throwOnRead_) throw ScannerException("Can't read from the scanner");
         const int count = std::min(100, lines_ - next_);
         SetStripFirstLine(next_);
         SetStripEndLine(next_ + count);
@@ -65,7 +65,9 @@ private:
 class RecordingSink : public ScanSink {
 public:
     RecordingSink(std::vector<std::string>& calls, bool beginAnswer, std::vector<bool> writeAnswers)
-        : calls_(calls), beginAnswer_(beginAnswer), writeAnswers_(std::move(writeAnswers)) { }
+        : calls_(calls), beginAnswer_(beginAnswer), writeAnswers_(std::move(writeAnswers))
+    {
+    }
 
     bool Begin(ScanStrip* strip) override
     {
@@ -117,14 +119,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ScanCase { "BeginRefusedReadsNothing", 250, false, {}, { "StartScan", "Begin" } },
         ScanCase { "NoStripMeansNoSinkCall", -1, true, {}, { "StartScan" } },
-        ScanCase { "ThreeStripsOf100_100_50", 250, true, {},
+        ScanCase { "ThreeStripsOf100_100_50",
+                   250,
+                   true,
+                   {},
                    { "StartScan", "Begin", "ReadStrip", "Write 0+100", "ReadStrip", "Write 100+100", "ReadStrip",
                      "Write 200+50" } },
-        ScanCase { "WriteRefusedMidScanAbortsOnce", 250, true, { false },
+        ScanCase { "WriteRefusedMidScanAbortsOnce",
+                   250,
+                   true,
+                   { false },
                    { "StartScan", "Begin", "ReadStrip", "Write 0+100", "AbortScan" } },
-        ScanCase { "WriteRefusedOnSecondStrip", 250, true, { true, false },
+        ScanCase { "WriteRefusedOnSecondStrip",
+                   250,
+                   true,
+                   { true, false },
                    { "StartScan", "Begin", "ReadStrip", "Write 0+100", "ReadStrip", "Write 100+100", "AbortScan" } },
-        ScanCase { "WriteRefusedOnLastStripDoesNotAbort", 250, true, { true, true, false },
+        ScanCase { "WriteRefusedOnLastStripDoesNotAbort",
+                   250,
+                   true,
+                   { true, true, false },
                    { "StartScan", "Begin", "ReadStrip", "Write 0+100", "ReadStrip", "Write 100+100", "ReadStrip",
                      "Write 200+50" } },
         ScanCase { "ExactlyOneStrip", 100, true, {}, { "StartScan", "Begin", "ReadStrip", "Write 0+100" } }),
@@ -258,8 +272,7 @@ TEST_P(BmpHeader, FieldsAndRoomForPixels)
     EXPECT_EQ(ReadU32(bytes, 18), std::uint32_t(c.width));
     EXPECT_EQ(ReadU32(bytes, 22), std::uint32_t(c.height));
     EXPECT_EQ(ReadU32(bytes, 26), 1u | (24u << 16));
-    for (size_t at = 30; at < 54; at += 4)
-        EXPECT_EQ(ReadU32(bytes, at), 0u);
+    for (size_t at = 30; at < 54; at += 4) EXPECT_EQ(ReadU32(bytes, at), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(ScannerHandle, BmpHeader,

@@ -15,10 +15,7 @@ using ::testing::ElementsAre;
 
 namespace {
 
-std::string Name(const char (&name)[32])
-{
-    return std::string(name, strnlen(name, sizeof name));
-}
+std::string Name(const char (&name)[32]) { return std::string(name, strnlen(name, sizeof name)); }
 
 class BidiChannelTest : public ::testing::Test {
 protected:
@@ -60,12 +57,13 @@ TEST_P(BidiChannelFailure, IsABidiExceptionWithItsText)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BidiChannelFailure,
-    ::testing::Values(ChannelFailure { "refusedCommand", {}, true, "Can't write command to scanner\r\n" },
-                      ChannelFailure { "noHeader", { 0x02, 0x00 }, false, "Can't read from scanner\r\n" },
-                      ChannelFailure { "notStx", { 0x15, 0x00, 0x00, 0x00 }, false, "Can't read from scanner\r\n" },
-                      ChannelFailure { "errorStatus", { 0x02, 0x80, 0x00, 0x00 }, false, "Can't read from scanner\r\n" },
-                      ChannelFailure { "dataShort", { 0x02, 0x00, 0x05, 0x00, 1, 2 }, false,
-                                       "Can't read info data from scanner\r\n" }),
+    ::testing::Values(
+        ChannelFailure { "refusedCommand", {}, true, "Can't write command to scanner\r\n" },
+        ChannelFailure { "noHeader", { 0x02, 0x00 }, false, "Can't read from scanner\r\n" },
+        ChannelFailure { "notStx", { 0x15, 0x00, 0x00, 0x00 }, false, "Can't read from scanner\r\n" },
+        ChannelFailure { "errorStatus", { 0x02, 0x80, 0x00, 0x00 }, false, "Can't read from scanner\r\n" },
+        ChannelFailure {
+            "dataShort", { 0x02, 0x00, 0x05, 0x00, 1, 2 }, false, "Can't read info data from scanner\r\n" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BidiChannelTest, OpeningNeedsTheThreeEntriesAndAReadyScanner)
@@ -83,7 +81,8 @@ TEST_F(BidiChannelTest, OpeningNeedsTheThreeEntriesAndAReadyScanner)
 
 TEST_F(BidiChannelTest, ResetSendsAtThenReadsTheAck)
 {
-    auto previous = platform::SetSleepHook([](unsigned ms) { fake::State().calls.push_back("Sleep " + std::to_string(ms)); });
+    auto previous
+        = platform::SetSleepHook([](unsigned ms) { fake::State().calls.push_back("Sleep " + std::to_string(ms)); });
     fake::State().replies = { scannerdriver::kAck };
     BidiChannel channel(fake::Library());
     channel.Reset();
@@ -134,8 +133,7 @@ TEST(QueryScannerName, TheInstalledDescriptionNamesTheSameModel)
     std::string display, identity;
     std::getline(description, display);
     std::getline(description, identity);
-    if (!identity.empty() && identity.back() == '\r')
-        identity.pop_back();
+    if (!identity.empty() && identity.back() == '\r') identity.pop_back();
     EXPECT_EQ(identity, "KALDO FB-850");
 }
 
@@ -161,15 +159,15 @@ TEST_P(QueryScannerNameCase, AnswersTheModelOrNoScanner)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QueryScannerNameCase,
-    ::testing::Values(
-        QueryCase { "checkedByte", "Identity = 01 02 03 04\n", "Other\n4 2 9\nMine\n4 2 3\n", 1, "Mine" },
-        QueryCase { "unknown", "Identity = 01 02 03\n", "Mine\n4\n", 1, "Unknown Scanner" },
-        // A name of 32 characters or more is cut to 31 and terminated.
-        QueryCase { "longName", "Identity = 01\n", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\n1\n", 1,
-                    "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234" },
-        QueryCase { "badHeader", "Identity = 01\nBadHeader = 1\n", "Mine\n1\n", 0, "No Scanner Found" },
-        QueryCase { "notReady", "Identity = 01\nNotReady = 1\n", "Mine\n1\n", 0, "No Scanner Found" },
-        QueryCase { "refusedCommand", "Identity = 01\nRefuseCommands = 1\n", "Mine\n1\n", 0, "No Scanner Found" }),
+    ::testing::Values(QueryCase { "checkedByte", "Identity = 01 02 03 04\n", "Other\n4 2 9\nMine\n4 2 3\n", 1, "Mine" },
+                      QueryCase { "unknown", "Identity = 01 02 03\n", "Mine\n4\n", 1, "Unknown Scanner" },
+                      // A name of 32 characters or more is cut to 31 and terminated.
+                      QueryCase { "longName", "Identity = 01\n", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\n1\n", 1,
+                                  "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234" },
+                      QueryCase { "badHeader", "Identity = 01\nBadHeader = 1\n", "Mine\n1\n", 0, "No Scanner Found" },
+                      QueryCase { "notReady", "Identity = 01\nNotReady = 1\n", "Mine\n1\n", 0, "No Scanner Found" },
+                      QueryCase { "refusedCommand", "Identity = 01\nRefuseCommands = 1\n", "Mine\n1\n", 0,
+                                  "No Scanner Found" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QueryScannerName, TraceRecordsTheReplyHeader)

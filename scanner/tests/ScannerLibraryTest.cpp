@@ -33,8 +33,7 @@ TEST_P(LibraryChoice, TheFirstExistingFamilyWins)
 {
     TempFolder windows;
     ScopedEnvironment env("COPIVA_WINDOWS_DIR", windows.Path().c_str());
-    for (const char* file : GetParam().present)
-        Touch(windows.Path() / file);
+    for (const char* file : GetParam().present) Touch(windows.Path() / file);
 #if COPIVA_PIXELS_ARE_RGB
     const char* expected = GetParam().builderChoice;
 #else
@@ -47,9 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LibraryChoice,
     ::testing::Values(
         ChoiceCase { {}, "TWAIN_32/KALDO/HXDRV32.DLL", "TWAIN_32/KALDO/HXDRV32.DLL" },
-        ChoiceCase { { "TWAIN_32/KALDO/HXDRV32.DLL", "TWAIN_32/KDFS/HXDRV32S.DLL" }, "TWAIN_32/KDFS/HXDRV32S.DLL",
+        ChoiceCase { { "TWAIN_32/KALDO/HXDRV32.DLL", "TWAIN_32/KDFS/HXDRV32S.DLL" },
+                     "TWAIN_32/KDFS/HXDRV32S.DLL",
                      "TWAIN_32/KDFS/HXDRV32S.DLL" },
-        ChoiceCase { { "TWAIN_32/KDFB3/HXDRV32C.DLL", "TWAIN_32/KDFB/HXDRV32B.DLL" }, "TWAIN_32/KDFB3/HXDRV32C.DLL",
+        ChoiceCase { { "TWAIN_32/KDFB3/HXDRV32C.DLL", "TWAIN_32/KDFB/HXDRV32B.DLL" },
+                     "TWAIN_32/KDFB3/HXDRV32C.DLL",
                      "TWAIN_32/KDFB/HXDRV32B.DLL" },
         // Names are matched without regard to case.
         ChoiceCase { { "twain_32/kdfb/hxdrv32b.dll" }, "twain_32/kdfb/hxdrv32b.dll", "twain_32/kdfb/hxdrv32b.dll" }));
@@ -62,7 +63,8 @@ TEST(ScannerLibrary, NoLibraryGivesTheLastFamilysPath)
         ScannerLibrary::Open();
         FAIL();
     } catch (const LibraryException& e) {
-        EXPECT_EQ(std::string(e.what()), "can't open library " + (windows.Path() / "TWAIN_32/KALDO/HXDRV32.DLL").string());
+        EXPECT_EQ(std::string(e.what()),
+                  "can't open library " + (windows.Path() / "TWAIN_32/KALDO/HXDRV32.DLL").string());
     }
 }
 

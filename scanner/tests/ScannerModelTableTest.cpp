@@ -11,8 +11,7 @@ namespace {
 std::vector<std::uint8_t> Reply(std::size_t length, std::size_t index = 0, std::uint8_t value = 0)
 {
     std::vector<std::uint8_t> info(length, 0);
-    if (index < length)
-        info[index] = value;
+    if (index < length) info[index] = value;
     return info;
 }
 
@@ -54,23 +53,21 @@ TEST_P(ModelFile, ReadsTheRecordsItCan)
 {
     const auto table = ScannerModelTable::Parse(GetParam().text);
     std::vector<std::string> models;
-    for (const auto& record : table.Records())
-        models.push_back(record.modelName);
+    for (const auto& record : table.Records()) models.push_back(record.modelName);
     EXPECT_EQ(models, GetParam().models);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ModelFile,
-    ::testing::Values(ParseCase { "crLf", "A\r\n30 5 12\r\nB\r\n30\r\n", { "A", "B" } },
-                      ParseCase { "noFinalLineEnd", "A\r\n30 5 12\r\nB\r\n30", { "A", "B" } },
-                      ParseCase { "crAlone", "A\r30 5 12\rB\r30\r", { "A", "B" } },
-                      ParseCase { "lfAlone", "A\n30 5 12\nB\n30\n", { "A", "B" } },
-                      ParseCase { "spacesKept", " Wide  Name \n 16 \n", { " Wide  Name " } },
-                      ParseCase { "indexWithoutValue", "A\n30 5\nB\n30\n", { "B" } },
-                      ParseCase { "notANumber", "A\nthirty\nB\n30 x 1\nC\n-3\nD\n12\n", { "D" } },
-                      ParseCase { "nameWithoutNumbers", "A\n30\nB", { "A" } },
-                      ParseCase { "empty", "", {} }),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ModelFile,
+                         ::testing::Values(ParseCase { "crLf", "A\r\n30 5 12\r\nB\r\n30\r\n", { "A", "B" } },
+                                           ParseCase { "noFinalLineEnd", "A\r\n30 5 12\r\nB\r\n30", { "A", "B" } },
+                                           ParseCase { "crAlone", "A\r30 5 12\rB\r30\r", { "A", "B" } },
+                                           ParseCase { "lfAlone", "A\n30 5 12\nB\n30\n", { "A", "B" } },
+                                           ParseCase { "spacesKept", " Wide  Name \n 16 \n", { " Wide  Name " } },
+                                           ParseCase { "indexWithoutValue", "A\n30 5\nB\n30\n", { "B" } },
+                                           ParseCase { "notANumber", "A\nthirty\nB\n30 x 1\nC\n-3\nD\n12\n", { "D" } },
+                                           ParseCase { "nameWithoutNumbers", "A\n30\nB", { "A" } },
+                                           ParseCase { "empty", "", {} }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScannerModelTable, RecordsKeepTheirNumbers)
 {

@@ -31,40 +31,68 @@ inline void EnsureCoreApplication()
 inline const char* DatName(TW_UINT16 dat)
 {
     switch (dat) {
-    case DAT_CAPABILITY: return "CAPABILITY";
-    case DAT_EVENT: return "EVENT";
-    case DAT_IDENTITY: return "IDENTITY";
-    case DAT_PARENT: return "PARENT";
-    case DAT_PENDINGXFERS: return "PENDINGXFERS";
-    case DAT_SETUPMEMXFER: return "SETUPMEMXFER";
-    case DAT_STATUS: return "STATUS";
-    case DAT_USERINTERFACE: return "USERINTERFACE";
-    case DAT_IMAGEINFO: return "IMAGEINFO";
-    case DAT_IMAGELAYOUT: return "IMAGELAYOUT";
-    case DAT_IMAGEMEMXFER: return "IMAGEMEMXFER";
-    default: return "?";
+    case DAT_CAPABILITY:
+        return "CAPABILITY";
+    case DAT_EVENT:
+        return "EVENT";
+    case DAT_IDENTITY:
+        return "IDENTITY";
+    case DAT_PARENT:
+        return "PARENT";
+    case DAT_PENDINGXFERS:
+        return "PENDINGXFERS";
+    case DAT_SETUPMEMXFER:
+        return "SETUPMEMXFER";
+    case DAT_STATUS:
+        return "STATUS";
+    case DAT_USERINTERFACE:
+        return "USERINTERFACE";
+    case DAT_IMAGEINFO:
+        return "IMAGEINFO";
+    case DAT_IMAGELAYOUT:
+        return "IMAGELAYOUT";
+    case DAT_IMAGEMEMXFER:
+        return "IMAGEMEMXFER";
+    default:
+        return "?";
     }
 }
 
 inline const char* MsgName(TW_UINT16 msg)
 {
     switch (msg) {
-    case MSG_GET: return "GET";
-    case MSG_GETCURRENT: return "GETCURRENT";
-    case MSG_GETDEFAULT: return "GETDEFAULT";
-    case MSG_GETFIRST: return "GETFIRST";
-    case MSG_GETNEXT: return "GETNEXT";
-    case MSG_SET: return "SET";
-    case MSG_RESET: return "RESET";
-    case MSG_OPENDSM: return "OPENDSM";
-    case MSG_CLOSEDSM: return "CLOSEDSM";
-    case MSG_OPENDS: return "OPENDS";
-    case MSG_CLOSEDS: return "CLOSEDS";
-    case MSG_DISABLEDS: return "DISABLEDS";
-    case MSG_ENABLEDS: return "ENABLEDS";
-    case MSG_PROCESSEVENT: return "PROCESSEVENT";
-    case MSG_ENDXFER: return "ENDXFER";
-    default: return "?";
+    case MSG_GET:
+        return "GET";
+    case MSG_GETCURRENT:
+        return "GETCURRENT";
+    case MSG_GETDEFAULT:
+        return "GETDEFAULT";
+    case MSG_GETFIRST:
+        return "GETFIRST";
+    case MSG_GETNEXT:
+        return "GETNEXT";
+    case MSG_SET:
+        return "SET";
+    case MSG_RESET:
+        return "RESET";
+    case MSG_OPENDSM:
+        return "OPENDSM";
+    case MSG_CLOSEDSM:
+        return "CLOSEDSM";
+    case MSG_OPENDS:
+        return "OPENDS";
+    case MSG_CLOSEDS:
+        return "CLOSEDS";
+    case MSG_DISABLEDS:
+        return "DISABLEDS";
+    case MSG_ENABLEDS:
+        return "ENABLEDS";
+    case MSG_PROCESSEVENT:
+        return "PROCESSEVENT";
+    case MSG_ENDXFER:
+        return "ENDXFER";
+    default:
+        return "?";
     }
 }
 
@@ -104,15 +132,14 @@ public:
 
     // Blocks of the memory transfer.
     int blockRows = 64;
-    int lines = 0;                // rows sent before XFERDONE; 0 = the image length
-    int extraBytesPerRow = 0;     // row padding
+    int lines = 0;            // rows sent before XFERDONE; 0 = the image length
+    int extraBytesPerRow = 0; // row padding
     int columnsOverride = -1;
     TW_UINT32 bytesWrittenBonus = 0;
     int cancelAtBlock = -1;
     int failAtBlock = -1;
-    std::function<std::uint8_t(int x, int y, int channel)> pixel = [](int x, int y, int c) {
-        return static_cast<std::uint8_t>((x * 7 + y * 3 + c * 50) & 0xff);
-    };
+    std::function<std::uint8_t(int x, int y, int channel)> pixel
+        = [](int x, int y, int c) { return static_cast<std::uint8_t>((x * 7 + y * 3 + c * 50) & 0xff); };
     TW_UINT16 pendingCountAfterEnd = 0;
 
     std::vector<std::string> log;
@@ -132,9 +159,8 @@ public:
             module.fileFound = fake.fileFound;
             module.loaded = fake.loaded;
             if (fake.loaded && fake.hasEntry)
-                module.entry = [](TW_IDENTITY* o, TW_IDENTITY* d, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
-                    return Current()->Entry(o, d, dg, dat, msg, data);
-                };
+                module.entry = [](TW_IDENTITY* o, TW_IDENTITY* d, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                                  TW_MEMREF data) { return Current()->Entry(o, d, dg, dat, msg, data); };
             return module;
         });
     }
@@ -158,8 +184,7 @@ public:
     bool Logged(const std::string& entry) const
     {
         for (const auto& e : log)
-            if (e == entry)
-                return true;
+            if (e == entry) return true;
         return false;
     }
 
@@ -185,7 +210,8 @@ public:
 
     static void Enumeration(TW_CAPABILITY& capability, const std::vector<int>& values)
     {
-        auto* list = static_cast<TW_ENUMERATION*>(std::calloc(1, sizeof(TW_ENUMERATION) + values.size() * sizeof(TW_FIX32)));
+        auto* list
+            = static_cast<TW_ENUMERATION*>(std::calloc(1, sizeof(TW_ENUMERATION) + values.size() * sizeof(TW_FIX32)));
         list->ItemType = TWTY_FIX32;
         list->NumItems = static_cast<TW_UINT32>(values.size());
         for (std::size_t i = 0; i < values.size(); ++i) {
@@ -210,11 +236,11 @@ public:
         setup = { row, row * 1000, row * static_cast<TW_UINT32>(blockRows) };
     }
 
-    TW_UINT16 Entry(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
+    TW_UINT16 Entry(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                    TW_MEMREF data)
     {
         std::string entry = std::string(dg == DG_IMAGE ? "IMAGE/" : "CONTROL/") + DatName(dat) + "/" + MsgName(msg);
-        if (dat == DAT_CAPABILITY)
-            entry += " " + std::to_string(static_cast<TW_CAPABILITY*>(data)->Cap);
+        if (dat == DAT_CAPABILITY) entry += " " + std::to_string(static_cast<TW_CAPABILITY*>(data)->Cap);
         log.push_back(entry);
         (void)origin;
         if (dat == DAT_PARENT) {
@@ -224,8 +250,7 @@ public:
             }
             return TWRC_SUCCESS;
         }
-        if (dat == DAT_IDENTITY && !destination)
-            return Identity(msg, *static_cast<TW_IDENTITY*>(data));
+        if (dat == DAT_IDENTITY && !destination) return Identity(msg, *static_cast<TW_IDENTITY*>(data));
         if (dat == DAT_STATUS) {
             auto& status = *static_cast<TW_STATUS*>(data);
             status.ConditionCode = std::exchange(conditionCode, TWCC_SUCCESS);
@@ -235,8 +260,7 @@ public:
             auto& capability = *static_cast<TW_CAPABILITY*>(data);
             if (msg == MSG_SET) {
                 const auto found = setAnswer.find(capability.Cap);
-                if (found == setAnswer.end())
-                    return TWRC_SUCCESS;
+                if (found == setAnswer.end()) return TWRC_SUCCESS;
                 conditionCode = setConditionCode.count(capability.Cap) ? setConditionCode[capability.Cap] : TWCC_BUMMER;
                 return found->second;
             }
@@ -248,14 +272,12 @@ public:
             found->second(capability);
             return TWRC_SUCCESS;
         }
-        if (dat == DAT_IMAGELAYOUT)
-            return layoutAnswer;
+        if (dat == DAT_IMAGELAYOUT) return layoutAnswer;
         if (dat == DAT_USERINTERFACE) {
             if (msg == MSG_ENABLEDS && enableAnswer == TWRC_SUCCESS) {
                 sent = 0;
                 block = 0;
-                if (enableEvent != MSG_NULL && parent)
-                    QCoreApplication::postEvent(parent, new QEvent(EventType()));
+                if (enableEvent != MSG_NULL && parent) QCoreApplication::postEvent(parent, new QEvent(EventType()));
                 return TWRC_SUCCESS;
             }
             return msg == MSG_ENABLEDS ? enableAnswer : TWRC_SUCCESS;
@@ -276,8 +298,7 @@ public:
             *static_cast<TW_SETUPMEMXFER*>(data) = setup;
             return setupAnswer;
         }
-        if (dat == DAT_IMAGEMEMXFER)
-            return Block(*static_cast<TW_IMAGEMEMXFER*>(data));
+        if (dat == DAT_IMAGEMEMXFER) return Block(*static_cast<TW_IMAGEMEMXFER*>(data));
         if (dat == DAT_PENDINGXFERS) {
             static_cast<TW_PENDINGXFERS*>(data)->Count = msg == MSG_ENDXFER ? pendingCountAfterEnd : 0;
             return TWRC_SUCCESS;
@@ -300,19 +321,16 @@ private:
         };
         switch (msg) {
         case MSG_GETDEFAULT:
-            if (getDefaultAnswer != TWRC_SUCCESS || sources.empty())
-                return TWRC_FAILURE;
+            if (getDefaultAnswer != TWRC_SUCCESS || sources.empty()) return TWRC_FAILURE;
             fill(defaultSource);
             return TWRC_SUCCESS;
         case MSG_GETFIRST:
             cursor = 0;
-            if (sources.empty())
-                return TWRC_ENDOFLIST;
+            if (sources.empty()) return TWRC_ENDOFLIST;
             fill(0);
             return TWRC_SUCCESS;
         case MSG_GETNEXT:
-            if (++cursor >= sources.size())
-                return TWRC_ENDOFLIST;
+            if (++cursor >= sources.size()) return TWRC_ENDOFLIST;
             fill(cursor);
             return TWRC_SUCCESS;
         case MSG_OPENDS:
@@ -326,10 +344,8 @@ private:
     TW_UINT16 Block(TW_IMAGEMEMXFER& transfer)
     {
         const int current = block++;
-        if (current == cancelAtBlock)
-            return TWRC_CANCEL;
-        if (current == failAtBlock)
-            return TWRC_FAILURE;
+        if (current == cancelAtBlock) return TWRC_CANCEL;
+        if (current == failAtBlock) return TWRC_FAILURE;
         const int total = lines > 0 ? lines : info.ImageLength;
         const int bytesPerPixel = info.BitsPerPixel / 8;
         const int columns = columnsOverride >= 0 ? columnsOverride : info.ImageWidth;
@@ -339,8 +355,10 @@ private:
         for (int y = 0; y < rows; ++y)
             for (int x = 0; x < columns; ++x)
                 for (int c = 0; c < bytesPerPixel; ++c)
-                    if (static_cast<TW_UINT32>(y) * row + static_cast<TW_UINT32>(x * bytesPerPixel + c) < transfer.Memory.Length)
-                        memory[static_cast<std::size_t>(y) * row + static_cast<std::size_t>(x * bytesPerPixel + c)] = pixel(x, sent + y, c);
+                    if (static_cast<TW_UINT32>(y) * row + static_cast<TW_UINT32>(x * bytesPerPixel + c)
+                        < transfer.Memory.Length)
+                        memory[static_cast<std::size_t>(y) * row + static_cast<std::size_t>(x * bytesPerPixel + c)]
+                            = pixel(x, sent + y, c);
         transfer.BytesPerRow = row;
         transfer.Columns = static_cast<TW_UINT32>(columns);
         transfer.Rows = static_cast<TW_UINT32>(rows);

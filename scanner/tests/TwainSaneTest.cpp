@@ -43,15 +43,13 @@ std::optional<Picture> ReadPpm(const std::filesystem::path& path)
     // Header fields, skipping the comments scanimage writes.
     const auto field = [&in]() {
         std::string word;
-        while (in >> word && word[0] == '#')
-            std::getline(in, word);
+        while (in >> word && word[0] == '#') std::getline(in, word);
         return word;
     };
     Picture picture;
     const std::string magic = field();
     const std::string width = field(), height = field(), maximum = field();
-    if (magic != "P6" || maximum != "255")
-        return std::nullopt;
+    if (magic != "P6" || maximum != "255") return std::nullopt;
     picture.width = std::stoi(width);
     picture.height = std::stoi(height);
     in.get();
@@ -66,8 +64,7 @@ Picture RandomPicture(int width, int height, unsigned seed)
     Picture picture { width, height, {} };
     std::mt19937 random(seed);
     picture.rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-    for (auto& byte : picture.rgb)
-        byte = static_cast<std::uint8_t>(random());
+    for (auto& byte : picture.rgb) byte = static_cast<std::uint8_t>(random());
     return picture;
 }
 
@@ -75,11 +72,9 @@ Picture RandomPicture(int width, int height, unsigned seed)
 Picture ScanAll(TwainScanner& scanner, IntPair* resolution = nullptr)
 {
     ScanStrip* strip = scanner.StartScan();
-    if (!strip)
-        return {};
+    if (!strip) return {};
     Picture picture { strip->GetArea().Width(), strip->GetArea().Height(), {} };
-    if (resolution)
-        *resolution = strip->GetResolution();
+    if (resolution) *resolution = strip->GetResolution();
     bool done = false;
     while (!done) {
         done = scanner.ReadStrip();
@@ -103,16 +98,15 @@ std::string Millimetres(double inches)
 class TwainSaneTest : public ::testing::Test {
 protected:
     TwainSaneTest()
-        : config_("SANE_CONFIG_DIR", SaneTestConfiguration().Path().c_str())
-        , windows_("COPIVA_WINDOWS_DIR", WindowsFolder().c_str())
-        , page_("COPIVA_SAMPLE_PAGE", (folder_ / "page.ppm").c_str())
+        : config_("SANE_CONFIG_DIR", SaneTestConfiguration().Path().c_str()),
+          windows_("COPIVA_WINDOWS_DIR", WindowsFolder().c_str()),
+          page_("COPIVA_SAMPLE_PAGE", (folder_ / "page.ppm").c_str())
     {
     }
 
     static std::string WindowsFolder()
     {
-        if (const char* program = std::getenv("COPIVA_BUILD_PROGRAM_DIR"))
-            return std::string(program) + "/windows";
+        if (const char* program = std::getenv("COPIVA_BUILD_PROGRAM_DIR")) return std::string(program) + "/windows";
 #ifdef COPIVA_TEST_WINDOWS_DIR
         return COPIVA_TEST_WINDOWS_DIR;
 #else
@@ -124,14 +118,12 @@ protected:
     {
         EnsureCoreApplication();
         TwainSession::SetSourceManagerLoader({});
-        if (WindowsFolder().empty())
-            GTEST_SKIP() << "the build's Windows folder is not known";
+        if (WindowsFolder().empty()) GTEST_SKIP() << "the build's Windows folder is not known";
         ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(WindowsFolder()) / "TWAIN_32.DLL"));
         const TempFolder& config = SaneTestConfiguration();
-        std::ofstream(config / "copiva-sources.conf")
-            << "pnm:0 filename=" << (folder_ / "given.ppm").string() << "\n"
-            << "pnm:1 filename=" << (folder_ / "given.ppm").string() << "\n"
-            << "test:0 test-picture=Color pattern\n";
+        std::ofstream(config / "copiva-sources.conf") << "pnm:0 filename=" << (folder_ / "given.ppm").string() << "\n"
+                                                      << "pnm:1 filename=" << (folder_ / "given.ppm").string() << "\n"
+                                                      << "test:0 test-picture=Color pattern\n";
     }
 
     std::vector<std::string> SourceNames()
@@ -155,8 +147,7 @@ protected:
     std::string SourceNamed(std::string_view part)
     {
         for (const auto& name : SourceNames())
-            if (name.find(part) != std::string::npos)
-                return name;
+            if (name.find(part) != std::string::npos) return name;
         return {};
     }
 
@@ -177,8 +168,7 @@ TEST_F(TwainSaneTest, SourcesHaveUniqueSafeNames)
         EXPECT_LE(names[i].size(), 33u);
         EXPECT_EQ(names[i].find_first_of("/\\:"), std::string::npos);
         EXPECT_EQ(names[i].find(".."), std::string::npos);
-        for (std::size_t j = 0; j < i; ++j)
-            EXPECT_NE(names[i], names[j]);
+        for (std::size_t j = 0; j < i; ++j) EXPECT_NE(names[i], names[j]);
     }
 }
 
@@ -230,8 +220,7 @@ TEST_F(TwainSaneTest, OneSourceOpenedTwiceScansInBothSessions)
 TEST_F(TwainSaneTest, TestBackendMatchesScanimage)
 {
     const QString scanimage = QStandardPaths::findExecutable(QStringLiteral("scanimage"));
-    if (scanimage.isEmpty())
-        GTEST_SKIP() << "scanimage is not installed";
+    if (scanimage.isEmpty()) GTEST_SKIP() << "scanimage is not installed";
     const std::string name = SourceNamed("frontend-tester");
     ASSERT_FALSE(name.empty());
     struct Case {
@@ -249,17 +238,15 @@ TEST_F(TwainSaneTest, TestBackendMatchesScanimage)
         const auto output = folder_ / "scanimage.ppm";
         QProcess process;
         process.setStandardOutputFile(QString::fromStdString(output.string()));
-        process.start(scanimage, {
-            QStringLiteral("-d"), QStringLiteral("test:0"),
-            QStringLiteral("--mode"), QStringLiteral("Color"),
-            QStringLiteral("--depth"), QStringLiteral("8"),
-            QStringLiteral("--test-picture"), QStringLiteral("Color pattern"),
-            QStringLiteral("--resolution"), QString::number(c.resolution),
-            QStringLiteral("-l"), QString::fromStdString(Millimetres(c.area.Left())),
-            QStringLiteral("-t"), QString::fromStdString(Millimetres(c.area.Top())),
-            QStringLiteral("-x"), QString::fromStdString(Millimetres(c.area.Width())),
-            QStringLiteral("-y"), QString::fromStdString(Millimetres(c.area.Height())),
-            QStringLiteral("--format=pnm") });
+        process.start(scanimage,
+                      { QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--mode"),
+                        QStringLiteral("Color"), QStringLiteral("--depth"), QStringLiteral("8"),
+                        QStringLiteral("--test-picture"), QStringLiteral("Color pattern"),
+                        QStringLiteral("--resolution"), QString::number(c.resolution), QStringLiteral("-l"),
+                        QString::fromStdString(Millimetres(c.area.Left())), QStringLiteral("-t"),
+                        QString::fromStdString(Millimetres(c.area.Top())), QStringLiteral("-x"),
+                        QString::fromStdString(Millimetres(c.area.Width())), QStringLiteral("-y"),
+                        QString::fromStdString(Millimetres(c.area.Height())), QStringLiteral("--format=pnm") });
         ASSERT_TRUE(process.waitForFinished(60000));
         ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         const auto expected = ReadPpm(output);

@@ -71,11 +71,15 @@ TEST_F(TwainScannerTest, EachOpeningFailureHasItsTextAndLeavesNothingOpen)
     const std::vector<OpenFailure> cases {
         { "no library file", [](auto& f) { f.fileFound = false; }, "", "Cannot open twain.dll", false },
         { "no DSM_Entry", [](auto& f) { f.hasEntry = false; }, "", "Cannot open twain.dll", false },
-        { "library does not load", [](auto& f) { f.loaded = false; }, "", "can not open the twain source manager", false },
-        { "manager refuses", [](auto& f) { f.openManagerAnswer = TWRC_FAILURE; }, "", "can not open the twain source manager", false },
-        { "no default source", [](auto& f) { f.getDefaultAnswer = TWRC_FAILURE; }, "", "can not select the scanner", true },
-        { "named source not listed", [](auto&) { }, "Missing", "can not select the scanner", true },
-        { "source refuses", [](auto& f) { f.openSourceAnswer = TWRC_FAILURE; }, "", "can not open the twain data source", true },
+        { "library does not load", [](auto& f) { f.loaded = false; }, "", "can not open the twain source manager",
+          false },
+        { "manager refuses", [](auto& f) { f.openManagerAnswer = TWRC_FAILURE; }, "",
+          "can not open the twain source manager", false },
+        { "no default source", [](auto& f) { f.getDefaultAnswer = TWRC_FAILURE; }, "", "can not select the scanner",
+          true },
+        { "named source not listed", [](auto&) {}, "Missing", "can not select the scanner", true },
+        { "source refuses", [](auto& f) { f.openSourceAnswer = TWRC_FAILURE; }, "",
+          "can not open the twain data source", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,8 +109,8 @@ TEST_F(TwainScannerTest, SelectsTheSourceWhoseNameMatchesExactly)
 TEST_F(TwainScannerTest, CapabilityFailuresAreToleratedOnlyForSuccessBadCapAndBadValue)
 {
     const std::vector<std::pair<TW_UINT16, bool>> cases {
-        { TWCC_SUCCESS, true }, { TWCC_BADCAP, true }, { TWCC_BADVALUE, true },
-        { TWCC_BUMMER, false }, { TWCC_SEQERROR, false }, { TWCC_LOWMEMORY, false }, { TWCC_OPERATIONERROR, false },
+        { TWCC_SUCCESS, true },   { TWCC_BADCAP, true },     { TWCC_BADVALUE, true },        { TWCC_BUMMER, false },
+        { TWCC_SEQERROR, false }, { TWCC_LOWMEMORY, false }, { TWCC_OPERATIONERROR, false },
     };
     for (const auto& [code, tolerated] : cases) {
         SCOPED_TRACE(code);
@@ -117,7 +121,8 @@ TEST_F(TwainScannerTest, CapabilityFailuresAreToleratedOnlyForSuccessBadCapAndBa
             EXPECT_NO_THROW(scanner->SetResolution(IntPair(300, 300)));
             EXPECT_FALSE(scanner->IsClosed());
         } else {
-            EXPECT_EQ(ThrownBy([&] { scanner->SetResolution(IntPair(300, 300)); }), "can not set the Y resolution of the scanner");
+            EXPECT_EQ(ThrownBy([&] { scanner->SetResolution(IntPair(300, 300)); }),
+                      "can not set the Y resolution of the scanner");
             EXPECT_TRUE(scanner->IsClosed());
         }
         fake.setAnswer.clear();
@@ -141,10 +146,10 @@ TEST_F(TwainScannerTest, NegotiatesInOrderAndAsksForTheImageOnlyAfterTransferRea
     ASSERT_NE(scanner->StartScan(), nullptr);
     std::vector<std::string> sets;
     for (const auto& t : fake.Triplets())
-        if (t.find("CAPABILITY/SET") != std::string::npos)
-            sets.push_back(t);
-    EXPECT_EQ(sets, (Triplets { Cap(CAP_XFERCOUNT), Cap(ICAP_PIXELTYPE), Cap(ICAP_BITDEPTH), Cap(ICAP_PLANARCHUNKY),
-                                Cap(ICAP_XFERMECH), Cap(ICAP_GAMMA) }));
+        if (t.find("CAPABILITY/SET") != std::string::npos) sets.push_back(t);
+    EXPECT_EQ(sets,
+              (Triplets { Cap(CAP_XFERCOUNT), Cap(ICAP_PIXELTYPE), Cap(ICAP_BITDEPTH), Cap(ICAP_PLANARCHUNKY),
+                          Cap(ICAP_XFERMECH), Cap(ICAP_GAMMA) }));
     const auto at = [&](const std::string& entry) {
         return std::find(fake.log.begin(), fake.log.end(), entry) - fake.log.begin();
     };
@@ -163,12 +168,20 @@ TEST_F(TwainScannerTest, ResolutionsFromEnumerationRangeOrTable)
         std::vector<int> expected;
     };
     const std::vector<Case> cases {
-        { "enumeration", [](auto& c) { ScriptedSourceManager::Enumeration(c, { 100, 200, 400 }); }, { 100, 200, 400 } },
-        { "range 75..600 step 25", [](auto& c) { ScriptedSourceManager::Range(c, 75, 600, 25); },
+        { "enumeration",
+          [](auto& c) {
+              ScriptedSourceManager::Enumeration(c, { 100, 200, 400 });
+          },
+          { 100, 200, 400 } },
+        { "range 75..600 step 25",
+          [](auto& c) { ScriptedSourceManager::Range(c, 75, 600, 25); },
           { 75, 100, 175, 200, 225, 275, 300, 350, 600 } },
-        { "range quantised from its minimum", [](auto& c) { ScriptedSourceManager::Range(c, 50, 800, 100); },
+        { "range quantised from its minimum",
+          [](auto& c) { ScriptedSourceManager::Range(c, 50, 800, 100); },
           { 50, 50, 50, 50, 150, 150, 150, 250, 250, 350, 550, 650, 750 } },
-        { "range with step 0", [](auto& c) { ScriptedSourceManager::Range(c, 100, 300, 0); }, { 120, 180, 200, 240, 280, 300 } },
+        { "range with step 0",
+          [](auto& c) { ScriptedSourceManager::Range(c, 100, 300, 0); },
+          { 120, 180, 200, 240, 280, 300 } },
         { "range that holds no table value", [](auto& c) { ScriptedSourceManager::Range(c, 1000, 1200, 1); }, table },
         { "empty enumeration", [](auto& c) { ScriptedSourceManager::Enumeration(c, {}); }, table },
         { "failure", nullptr, table },
@@ -180,8 +193,7 @@ TEST_F(TwainScannerTest, ResolutionsFromEnumerationRangeOrTable)
         std::vector<IntPair> resolutions { IntPair(1, 1) };
         scanner->GetResolutions(resolutions);
         std::vector<IntPair> expected { IntPair(1, 1) };
-        for (const int v : c.expected)
-            expected.emplace_back(v, v);
+        for (const int v : c.expected) expected.emplace_back(v, v);
         EXPECT_EQ(resolutions, expected);
     }
 }
@@ -204,9 +216,13 @@ TEST_F(TwainScannerTest, MaximumAreaFallsBackWhenTheBedIsUnknown)
         SCOPED_TRACE(c.what);
         fake.getAnswer.clear();
         if (c.width)
-            fake.getAnswer[ICAP_PHYSICALWIDTH] = [w = *c.width](auto& cap) { ScriptedSourceManager::OneValue(cap, TWTY_FIX32, Fix32Bits(ToFix32(w))); };
+            fake.getAnswer[ICAP_PHYSICALWIDTH] = [w = *c.width](auto& cap) {
+                ScriptedSourceManager::OneValue(cap, TWTY_FIX32, Fix32Bits(ToFix32(w)));
+            };
         if (c.height)
-            fake.getAnswer[ICAP_PHYSICALHEIGHT] = [h = *c.height](auto& cap) { ScriptedSourceManager::OneValue(cap, TWTY_FIX32, Fix32Bits(ToFix32(h))); };
+            fake.getAnswer[ICAP_PHYSICALHEIGHT] = [h = *c.height](auto& cap) {
+                ScriptedSourceManager::OneValue(cap, TWTY_FIX32, Fix32Bits(ToFix32(h)));
+            };
         auto scanner = Open();
         MarkLog();
         EXPECT_EQ(scanner->GetMaxScanArea(), c.expected);
@@ -232,9 +248,11 @@ TEST_F(TwainScannerTest, DocumentLoadedFromTheFeeder)
         SCOPED_TRACE(c.what);
         fake.getAnswer.clear();
         if (c.enabled)
-            fake.getAnswer[CAP_FEEDERENABLED] = [v = *c.enabled](auto& cap) { ScriptedSourceManager::OneValue(cap, TWTY_BOOL, v); };
+            fake.getAnswer[CAP_FEEDERENABLED]
+                = [v = *c.enabled](auto& cap) { ScriptedSourceManager::OneValue(cap, TWTY_BOOL, v); };
         if (c.loaded)
-            fake.getAnswer[CAP_FEEDERLOADED] = [v = *c.loaded](auto& cap) { ScriptedSourceManager::OneValue(cap, TWTY_BOOL, v); };
+            fake.getAnswer[CAP_FEEDERLOADED]
+                = [v = *c.loaded](auto& cap) { ScriptedSourceManager::OneValue(cap, TWTY_BOOL, v); };
         auto scanner = Open();
         EXPECT_EQ(scanner->IsDocumentLoaded(), c.expected);
     }
@@ -253,7 +271,7 @@ TEST_F(TwainScannerTest, NoDocumentMeansNoScanAndNothingEnabled)
 struct Transfer {
     const char* what;
     int width, length, blockRows;
-    int sentLines;          // 0 = all
+    int sentLines; // 0 = all
     int extraBytesPerRow;
     TW_UINT32 bytesWrittenBonus;
     int columnsOverride;
@@ -298,13 +316,15 @@ TEST_P(TwainTransferTest, DeliversTheImageAsStripsOfAtMostOneHundredRows)
     EXPECT_EQ(std::count(triplets.begin(), triplets.end(), kDisable), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, TwainTransferTest, ::testing::Values(
-    Transfer { "230 lines in blocks of 64", 40, 230, 64, 0, 0, 0, -1, { 100, 100, 30 } },
-    Transfer { "exact strips", 12, 200, 50, 0, 0, 0, -1, { 100, 100 } },
-    Transfer { "rows padded", 13, 120, 7, 0, 3, 0, -1, { 100, 20 } },
-    Transfer { "transfer done before the length: a short image", 20, 230, 64, 150, 0, 0, -1, { 100, 50 } },
-    Transfer { "bytes written beyond the rows are ignored", 10, 30, 8, 0, 0, 500, -1, { 30 } },
-    Transfer { "blocks wider than the image are cut", 10, 30, 8, 0, 6, 0, 12, { 30 } }),
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, TwainTransferTest,
+    ::testing::Values(Transfer { "230 lines in blocks of 64", 40, 230, 64, 0, 0, 0, -1, { 100, 100, 30 } },
+                      Transfer { "exact strips", 12, 200, 50, 0, 0, 0, -1, { 100, 100 } },
+                      Transfer { "rows padded", 13, 120, 7, 0, 3, 0, -1, { 100, 20 } },
+                      Transfer {
+                          "transfer done before the length: a short image", 20, 230, 64, 150, 0, 0, -1, { 100, 50 } },
+                      Transfer { "bytes written beyond the rows are ignored", 10, 30, 8, 0, 0, 500, -1, { 30 } },
+                      Transfer { "blocks wider than the image are cut", 10, 30, 8, 0, 6, 0, 12, { 30 } }),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(TwainScannerTest, StripsUseThisImagesPixelSize)
@@ -380,9 +400,15 @@ TEST_F(TwainScannerTest, CancelsAndFailuresCloseTheWholeSession)
     const std::vector<Case> cases {
         { "cancel in the second block", [](auto& f) { f.cancelAtBlock = 1; }, true, "Scan cancelled." },
         { "source closes before any data", [](auto& f) { f.enableEvent = MSG_CLOSEDSREQ; }, true, "Scan cancelled." },
-        { "transfer ends with no line", [](auto& f) { f.lines = -1; f.blockRows = 0; }, true, "Scan cancelled." },
+        { "transfer ends with no line",
+          [](auto& f) {
+              f.lines = -1;
+              f.blockRows = 0;
+          },
+          true, "Scan cancelled." },
         { "block refused", [](auto& f) { f.failAtBlock = 0; }, false, "can not receive data from the scanner" },
-        { "source never ready", [](auto& f) { f.enableEvent = MSG_NULL; }, false, "can not receive data from the scanner" },
+        { "source never ready", [](auto& f) { f.enableEvent = MSG_NULL; }, false,
+          "can not receive data from the scanner" },
         { "enable refused", [](auto& f) { f.enableAnswer = TWRC_FAILURE; }, false, "can not start scanning" },
     };
     for (const auto& c : cases) {
@@ -428,10 +454,21 @@ TEST_F(TwainScannerTest, CloseUndoesExactlyWhatWasDone)
         Triplets closing;
     };
     const std::vector<Case> cases {
-        { "opened", [](TwainScanner&) { }, { kCloseDs, kCloseDsm } },
+        { "opened", [](TwainScanner&) {}, { kCloseDs, kCloseDsm } },
         { "scan started", [](TwainScanner& s) { s.StartScan(); }, { kEndXfer, kDisable, kCloseDs, kCloseDsm } },
-        { "scan complete", [](TwainScanner& s) { s.StartScan(); while (!s.ReadStrip()) { } }, { kCloseDs, kCloseDsm } },
-        { "scan aborted", [](TwainScanner& s) { s.StartScan(); s.ReadStrip(); s.AbortScan(); }, { kCloseDs, kCloseDsm } },
+        { "scan complete",
+          [](TwainScanner& s) {
+              s.StartScan();
+              while (!s.ReadStrip()) { }
+          },
+          { kCloseDs, kCloseDsm } },
+        { "scan aborted",
+          [](TwainScanner& s) {
+              s.StartScan();
+              s.ReadStrip();
+              s.AbortScan();
+          },
+          { kCloseDs, kCloseDsm } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -503,7 +540,9 @@ TEST_F(TwainScannerTest, OtherThreadsReachNothing)
     auto scanner = Open();
     MarkLog();
     TW_UINT16 answer = TWRC_SUCCESS;
-    std::thread([&] { answer = scanner->CallManager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &scanner->SourceIdentity()); }).join();
+    std::thread([&] {
+        answer = scanner->CallManager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &scanner->SourceIdentity());
+    }).join();
     EXPECT_EQ(answer, TWRC_FAILURE);
     EXPECT_TRUE(fake.log.empty());
 }

@@ -34,8 +34,7 @@ bool WaitForCompletion(const std::uint8_t& status)
 {
     const volatile std::uint8_t& watched = status;
     for (int waited = 0; waited < kMaxWaitMs; ++waited) {
-        if (watched != SS_PENDING)
-            return true;
+        if (watched != SS_PENDING) return true;
         platform::Sleep(1);
     }
     return watched != SS_PENDING;
@@ -44,8 +43,7 @@ bool WaitForCompletion(const std::uint8_t& status)
 std::unique_ptr<platform::Library> LoadAspi()
 {
     constexpr std::string_view name = "wnaspi32.dll";
-    if (auto library = platform::Library::Load(platform::ProgramDirectory(), name))
-        return library;
+    if (auto library = platform::Library::Load(platform::ProgramDirectory(), name)) return library;
     return platform::Library::Load(platform::WindowsDirectory(), name);
 }
 
@@ -55,8 +53,7 @@ bool IsMakersVendor(std::span<const std::uint8_t> inquiry)
     // begins with the maker's first four letters qualifies.
     constexpr std::string_view patterns[] = { "KALDO SCANNER", "KALDO   SCANNER" };
     for (std::string_view pattern : patterns)
-        if (std::memcmp(inquiry.data() + 8, pattern.data(), 4) == 0)
-            return true;
+        if (std::memcmp(inquiry.data() + 8, pattern.data(), 4) == 0) return true;
     return false;
 }
 
@@ -65,15 +62,12 @@ bool IsMakersVendor(std::span<const std::uint8_t> inquiry)
 int FindByAspi(ScannerList list)
 {
     std::unique_ptr<platform::Library> library = LoadAspi();
-    if (!library)
-        return 0;
+    if (!library) return 0;
     auto* getSupportInfo = library->Entry<GetASPI32SupportInfoFunction>("GetASPI32SupportInfo");
     auto* send = library->Entry<SendASPI32CommandFunction>("SendASPI32Command");
-    if (!getSupportInfo || !send)
-        return 0;
+    if (!getSupportInfo || !send) return 0;
     std::uint32_t info = getSupportInfo();
-    if (((info >> 8) & 0xFF) != SS_COMP)
-        return 0;
+    if (((info >> 8) & 0xFF) != SS_COMP) return 0;
     const int adapters = static_cast<int>(info & 0xFF);
 
     int count = 0;
@@ -84,8 +78,8 @@ int FindByAspi(ScannerList list)
             deviceTypeRequest.SRB_HaId = static_cast<std::uint8_t>(adapter);
             deviceTypeRequest.SRB_Target = static_cast<std::uint8_t>(target);
             send(&deviceTypeRequest);
-            bool qualifies = WaitForCompletion(deviceTypeRequest.SRB_Status)
-                && deviceTypeRequest.SRB_Status == SS_COMP && deviceTypeRequest.SRB_DeviceType == kDeviceTypeProcessor;
+            bool qualifies = WaitForCompletion(deviceTypeRequest.SRB_Status) && deviceTypeRequest.SRB_Status == SS_COMP
+                && deviceTypeRequest.SRB_DeviceType == kDeviceTypeProcessor;
 
             std::memset(&inquiryRequest, 0, sizeof inquiryRequest);
             std::memset(inquiryData, 0, sizeof inquiryData);

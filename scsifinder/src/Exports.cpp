@@ -2,7 +2,6 @@
 
 extern "C" std::int16_t FindSCSIScanners(scannerinfo* list)
 {
-    if (list == nullptr)
-        return 0;
+    if (list == nullptr) return 0;
     return static_cast<std::int16_t>(probix::FindScanners(probix::ScannerList(list, kScannerInfoCapacity)));
 }

@@ -23,16 +23,14 @@ static_assert(kSenseOffset == 44 && kDataOffset == 76 && kPassThroughBuffer == 2
 int WantedTarget()
 {
     std::string id = platform::GetProfileString("KDFBDRV", "DriverId", "", 10);
-    if (id.empty())
-        id = platform::GetProfileString("KDSCDRV", "DriverID", "", 10);
+    if (id.empty()) id = platform::GetProfileString("KDSCDRV", "DriverID", "", 10);
     return id.empty() ? -1 : id[0] - '0';
 }
 
 bool UsesScsiDriver()
 {
     int type = platform::GetProfileInt("KDFBDRV", "DriverType", 2);
-    if (type == 2)
-        type = platform::GetProfileInt("KDSCDRV", "DriverType", 2);
+    if (type == 2) type = platform::GetProfileInt("KDSCDRV", "DriverType", 2);
     return type == 0;
 }
 
@@ -40,15 +38,13 @@ bool UsesScsiDriver()
 
 int FindByScannerDevices(ScannerList list)
 {
-    if (!UsesScsiDriver())
-        return 0;
+    if (!UsesScsiDriver()) return 0;
     const int wanted = WantedTarget();
 
     int count = 0;
     for (int n = 0; n < kScannerDevices && count < kScannerInfoCapacity; ++n) {
         auto device = platform::CreateScsiDeviceFile("\\\\.\\Scanner" + std::to_string(n));
-        if (!device)
-            continue;
+        if (!device) continue;
         platform::SCSI_ADDRESS address {};
         std::uint32_t returned = 0;
         std::span<std::uint8_t> addressBytes(reinterpret_cast<std::uint8_t*>(&address), sizeof address);
@@ -69,15 +65,13 @@ int FindByScannerDevices(ScannerList list)
         header.Cdb[0] = kInquiry;
         header.Cdb[4] = kInquiryLength;
         std::memcpy(buffer.data(), &header, sizeof header);
-        if (!device->DeviceIoControl(platform::IOCTL_SCSI_PASS_THROUGH, std::span(buffer.data(), sizeof header),
-                                     buffer, returned))
+        if (!device->DeviceIoControl(platform::IOCTL_SCSI_PASS_THROUGH, std::span(buffer.data(), sizeof header), buffer,
+                                     returned))
             continue;
         std::memcpy(&header, buffer.data(), sizeof header);
-        if (header.ScsiStatus != 0 || header.DataTransferLength > kInquiryLength)
-            continue;
+        if (header.ScsiStatus != 0 || header.DataTransferLength > kInquiryLength) continue;
         std::span<const std::uint8_t> inquiry(buffer.data() + kDataOffset, header.DataTransferLength);
-        if (!InquiryCarriesIdentity(inquiry))
-            continue;
+        if (!InquiryCarriesIdentity(inquiry)) continue;
         // The record is written only for a device that answered.
         FillRecord(list[count++], address.TargetId, inquiry);
     }

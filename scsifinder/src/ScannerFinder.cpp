@@ -26,8 +26,7 @@ void FillRecord(scannerinfo& record, int target, std::span<const std::uint8_t> i
     record.target = static_cast<std::int16_t>(target);
     for (std::size_t i = 0; i < kIdentityLength && kIdentityOffset + i < inquiry.size(); ++i) {
         std::uint8_t byte = inquiry[kIdentityOffset + i];
-        if (byte == 0)
-            break;
+        if (byte == 0) break;
         record.name[i] = static_cast<char>(byte);
     }
 }

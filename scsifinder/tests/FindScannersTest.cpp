@@ -25,8 +25,7 @@ namespace {
 class FinderTest : public ::testing::Test {
 protected:
     FinderTest()
-        : busFile_(folder_ / "bus.txt"),
-          bus_("COPIVA_SCSI_BUS", busFile_.c_str()),
+        : busFile_(folder_ / "bus.txt"), bus_("COPIVA_SCSI_BUS", busFile_.c_str()),
           windows_("COPIVA_WINDOWS_DIR", folder_.Path().c_str()),
           program_("COPIVA_PROGRAM_DIR", COPIVA_TEST_PROGRAM_DIR)
     {
@@ -93,12 +92,12 @@ TEST_F(FinderTest, AspiQualifiesProcessorsByTheMakersFirstFourLetters)
         { "device 0 2 3 : KALDO   FB600 SCANNER   1.00", { "2:KALDO   FB600 SCANNER   " } },
         { "device 0 2 3 : KALDEMARXL-2            ", { "2:KALDEMARXL-2            " } },
         { "device 0 2 3 : KALX    FB600 SCANNER   ", {} },
-        { "device 0 2 6 : KALDO   FB600 SCANNER   ", {} },                  // a scanner device, not a processor
-        { "device 0 2 3 status=2 : KALDO   FB600 SCANNER   ", {} },         // CHECK CONDITION
+        { "device 0 2 6 : KALDO   FB600 SCANNER   ", {} },          // a scanner device, not a processor
+        { "device 0 2 3 status=2 : KALDO   FB600 SCANNER   ", {} }, // CHECK CONDITION
         // ASPI tells no transfer count: what did not arrive reads as NUL, never as old bytes.
         { "device 0 2 3 length=20 : KALDO   FB600 SCANNER   ", { "2:KALDO   FB60" } },
-        { "device 0 2 3 additional=10 : KALDO   FB600 SCANNER   ", {} },    // claims too little
-        { "device 0 2 3 lun=1 : KALDO   FB600 SCANNER   ", {} },            // only LUN 0 is asked
+        { "device 0 2 3 additional=10 : KALDO   FB600 SCANNER   ", {} }, // claims too little
+        { "device 0 2 3 lun=1 : KALDO   FB600 SCANNER   ", {} },         // only LUN 0 is asked
     };
     for (const Case& c : cases) {
         Bus("adapters 1\n" + std::string(c.device) + "\n");
@@ -191,8 +190,7 @@ TEST_F(FinderTest, OtherOsKindsFindNothing)
 {
     WinIni("[KDFBDRV]\nDriverType=0\nDriverId=4\n");
     Bus("adapters 1\ndevice 0 4 3 : KALDO   FB600 SCANNER   \n");
-    for (int id : { static_cast<int>(platform::PlatformWin32s), 3, -1, 99 })
-        EXPECT_TRUE(Find(id).empty()) << id;
+    for (int id : { static_cast<int>(platform::PlatformWin32s), 3, -1, 99 }) EXPECT_TRUE(Find(id).empty()) << id;
 }
 
 TEST_F(FinderTest, TheExportedEntryTakesTheOsKindFromTheEnvironment)

@@ -16,8 +16,7 @@ namespace {
 std::uint32_t LittleEndianAt(const std::string& bytes, std::size_t offset, int size)
 {
     std::uint32_t value = 0;
-    for (int i = 0; i < size; ++i)
-        value |= std::uint32_t(static_cast<unsigned char>(bytes[offset + i])) << (8 * i);
+    for (int i = 0; i < size; ++i) value |= std::uint32_t(static_cast<unsigned char>(bytes[offset + i])) << (8 * i);
     return value;
 }
 
@@ -45,17 +44,40 @@ std::string ExpectedRow(int width, int y)
 
 TEST(BmpStreamSink, HeaderBytes)
 {
-    struct Field { std::size_t offset; int size; std::uint32_t value; };
-    struct Case { int width, height, first, second; std::vector<Field> fields; };
+    struct Field {
+        std::size_t offset;
+        int size;
+        std::uint32_t value;
+    };
+    struct Case {
+        int width, height, first, second;
+        std::vector<Field> fields;
+    };
     const Case cases[] = {
-        { 1000, 800, 300, 150,
-          { { 0, 2, 0x4D42 }, { 2, 4, 3000 * 800 + 54 }, { 6, 2, 0 }, { 8, 2, 0 }, { 10, 4, 54 },
-            { 14, 4, 40 }, { 18, 4, 1000 }, { 22, 4, 800 }, { 26, 2, 1 }, { 28, 2, 24 }, { 30, 4, 0 },
+        { 1000,
+          800,
+          300,
+          150,
+          { { 0, 2, 0x4D42 },
+            { 2, 4, 3000 * 800 + 54 },
+            { 6, 2, 0 },
+            { 8, 2, 0 },
+            { 10, 4, 54 },
+            { 14, 4, 40 },
+            { 18, 4, 1000 },
+            { 22, 4, 800 },
+            { 26, 2, 1 },
+            { 28, 2, 24 },
+            { 30, 4, 0 },
             { 34, 4, 0 },
             { 38, 4, 5905 },  // horizontal: the resolution's Second, 150 x 10000 / 254
             { 42, 4, 11811 }, // vertical: its First, 300 x 10000 / 254
-            { 46, 4, 0 }, { 50, 4, 0 } } },
-        { 101, 10, 50, 50,
+            { 46, 4, 0 },
+            { 50, 4, 0 } } },
+        { 101,
+          10,
+          50,
+          50,
           { { 2, 4, 304 * 10 + 54 }, { 18, 4, 101 }, { 22, 4, 10 }, { 38, 4, 1968 }, { 42, 4, 1968 } } },
         { 4, 3, 72, 72, { { 2, 4, 12 * 3 + 54 }, { 38, 4, 2834 }, { 42, 4, 2834 } } },
     };
@@ -77,7 +99,10 @@ TEST(BmpStreamSink, HeaderBytes)
 
 TEST(BmpStreamSink, RowsStandInScanOrderAndOnlyTheAnnouncedImageIsKept)
 {
-    struct Case { const char* what; PatternScanner::Script script; };
+    struct Case {
+        const char* what;
+        PatternScanner::Script script;
+    };
     const Case cases[] = {
         { "strips of seven", { .width = 13, .height = 30, .stripRows = 7 } },
         { "one strip", { .width = 5, .height = 4, .stripRows = 100 } },
@@ -102,7 +127,8 @@ TEST(BmpStreamSink, WriteFailuresNeverStopTheScanAndStayInTheStream)
         FullDisk disk(room);
         std::ostream out(&disk);
         BmpStreamSink sink(&out);
-        auto scanner = std::make_unique<PatternScanner>(PatternScanner::Script { .width = 5, .height = 9, .stripRows = 2 });
+        auto scanner
+            = std::make_unique<PatternScanner>(PatternScanner::Script { .width = 5, .height = 9, .stripRows = 2 });
         PatternScanner* pattern = scanner.get();
         ScannerHandle handle(std::move(scanner));
         handle.Scan(sink);

@@ -17,10 +17,7 @@
 
 namespace {
 
-PatternScanner::Script Page(int width, int height)
-{
-    return { .width = width, .height = height, .stripRows = 100 };
-}
+PatternScanner::Script Page(int width, int height) { return { .width = width, .height = height, .stripRows = 100 }; }
 
 // The first copy's side of a tee: the scan goes through a BMP sink into the stream.
 void WriteScan(std::ostream& out, const PatternScanner::Script& script)
@@ -40,8 +37,7 @@ std::string CacheBytes(const PatternScanner::Script& script)
 bool RowIsPattern(const ScanStrip& strip, int row, int line)
 {
     for (int x = 0; x < strip.GetWidth(); ++x)
-        if (!(strip.RowPtr(row)[x] == PatternPixel(x, line)))
-            return false;
+        if (!(strip.RowPtr(row)[x] == PatternPixel(x, line))) return false;
     return true;
 }
 
@@ -73,8 +69,7 @@ TEST(CopyCacheFile, HoldsTheScanForFurtherCopiesInStripsOfTen)
                 progress.push_back(reader.Progress());
                 EXPECT_EQ(reader.StripHeader(rows).biHeight, rows);
                 EXPECT_EQ(reader.StripHeader(rows).biWidth, 101);
-                for (int r = 0; r < rows; ++r, ++line)
-                    ASSERT_TRUE(RowIsPattern(*strip, r, line)) << "line " << line;
+                for (int r = 0; r < rows; ++r, ++line) ASSERT_TRUE(RowIsPattern(*strip, r, line)) << "line " << line;
             }
             EXPECT_EQ(counts, (std::vector<int> { 10, 10, 5 }));
             EXPECT_EQ(progress, (std::vector<double> { 0.4, 0.8, 1.0 }));
@@ -120,7 +115,12 @@ TEST(CopyCacheReader, ABadCacheHandsOutNoRows)
         bytes[offset] = static_cast<char>(value);
         return bytes;
     };
-    struct Case { const char* what; std::string bytes; int width, height; Status status; };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int width, height;
+        Status status;
+    };
     const Case cases[] = {
         { "the scan it was made of", good, 6, 12, Status::Good },
         { "another width", good, 7, 12, Status::BadHeader },
@@ -145,8 +145,7 @@ TEST(CopyCacheReader, ABadCacheHandsOutNoRows)
         int rows = 0;
         for (int guard = 0; guard < 100; ++guard) {
             const int read = reader.ReadStrip(*strip);
-            if (read == 0)
-                break;
+            if (read == 0) break;
             rows += read;
         }
         EXPECT_EQ(rows, c.status == Status::Good ? 12 : 0);
@@ -171,7 +170,10 @@ TEST(CopyCacheReader, AReadErrorEndsTheCopyWithoutSpinning)
 TEST(ReadCacheStrip, ReadsWholeRowsOnly)
 {
     const std::string rows(20 * 3 + 7, 'x'); // three rows of stride 20 and part of a fourth
-    struct Case { int maxRows; int expected; };
+    struct Case {
+        int maxRows;
+        int expected;
+    };
     for (const Case c : { Case { 10, 3 }, Case { 2, 2 }, Case { 0, 0 }, Case { -1, 0 } }) {
         SCOPED_TRACE(c.maxRows);
         std::istringstream in(rows);
@@ -193,8 +195,7 @@ TEST(CopyCacheFile, AFullDiskIsDetectedAndTheFileStillGoes)
     const auto link = folder / "lmFULL.tmp";
     std::error_code error;
     std::filesystem::create_symlink("/dev/full", link, error);
-    if (error || !std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
+    if (error || !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     {
         CopyCacheFile cache(link);
         ASSERT_TRUE(cache.IsOpen());

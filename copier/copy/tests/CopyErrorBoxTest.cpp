@@ -16,8 +16,7 @@ TEST(CopyErrorBox, IsTheSpanishExclamationBoxCaptionedCopiva)
     closer.setInterval(5);
     QObject::connect(&closer, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
+        if (!box) return;
         closer.stop();
         seen = true;
         text = box->text();

@@ -32,8 +32,7 @@ public:
 };
 
 struct Prescan {
-    explicit Prescan(PatternScanner::Script script, FakeJob job = {})
-        : job(job)
+    explicit Prescan(PatternScanner::Script script, FakeJob job = {}) : job(job)
     {
         auto owned = std::make_unique<PatternScanner>(std::move(script));
         scanner = owned.get();
@@ -61,8 +60,7 @@ bool ImageHoldsPattern(const CTarnDib& image)
         const unsigned char* row = image.getLineStart(image.getHeight() - 1 - line);
         for (int x = 0; x < image.getWidth(); ++x) {
             const RgbPixel p = PatternPixel(x, line);
-            if (row[3 * x] != p.bytes[0] || row[3 * x + 1] != p.bytes[1] || row[3 * x + 2] != p.bytes[2])
-                return false;
+            if (row[3 * x] != p.bytes[0] || row[3 * x + 1] != p.bytes[1] || row[3 * x + 2] != p.bytes[2]) return false;
         }
     }
     return true;
@@ -70,7 +68,10 @@ bool ImageHoldsPattern(const CTarnDib& image)
 
 TEST(DibSink, CollectsThePrescanBottomRowFirst)
 {
-    struct Case { const char* what; PatternScanner::Script script; };
+    struct Case {
+        const char* what;
+        PatternScanner::Script script;
+    };
     const Case cases[] = {
         { "strips of seven", { .width = 13, .height = 30, .stripRows = 7 } },
         { "one line", { .width = 13, .height = 1, .stripRows = 100 } },

@@ -86,8 +86,7 @@ TEST_F(PrintSinkTest, EveryStripLandsBelowTheLastAtTheScale)
             lines += rows;
             // Never a whole printer pixel behind lines x scale.
             const int bottom = top + static_cast<int>(std::floor(lines * c.scale + 1e-9));
-            if (bottom == y)
-                continue; // a strip within the rounding draws nothing
+            if (bottom == y) continue; // a strip within the rounding draws nothing
             ASSERT_LT(next, draws.size()) << "line " << first;
             // The bar has moved by the rows scanned so far.
             EXPECT_NEAR(progress[next], double(lines) / c.script.height, 1e-9);
@@ -125,8 +124,7 @@ TEST_F(PrintSinkTest, ThePhotoPaperMovesTheImage)
         SCOPED_TRACE(photo);
         PaperIndex wanted((*papers)[0]);
         for (const PaperIndex& paper : *papers)
-            if (photo == (paper.GetName() == kPhotoPaperName) && paper.Get() != 0)
-                wanted = paper;
+            if (photo == (paper.GetName() == kPhotoPaperName) && paper.Get() != 0) wanted = paper;
         ASSERT_TRUE(printer.SetPaper(wanted));
         printer.SetImageRect({ 0.5, 0.5, 2.0, 2.0 });
         DoubleRect image, sheet;
@@ -169,8 +167,7 @@ TEST_F(PrintSinkTest, ARefusedStripShowsTheErrorAndTheScanGoesOn)
     const auto& draws = fixture.Spooler().draws;
     ASSERT_EQ(draws.size(), 5u);
     // The refused strip keeps its place on the page.
-    for (std::size_t i = 1; i < draws.size(); ++i)
-        EXPECT_EQ(draws[i].y, draws[i - 1].y + draws[i - 1].height);
+    for (std::size_t i = 1; i < draws.size(); ++i) EXPECT_EQ(draws[i].y, draws[i - 1].y + draws[i - 1].height);
     EXPECT_EQ(fixture.errorBoxes, 2); // the strip's own box, then the sink's
     EXPECT_TRUE(done);
     EXPECT_EQ(fixture.Spooler().Count("AbortDoc"), 0);
@@ -180,8 +177,7 @@ TEST_F(PrintSinkTest, ACancelStopsTheScanAndAbortsTheDocument)
 {
     // The user cancels while the second strip is drawn.
     fixture.Spooler().refuse = [](int strip) {
-        if (strip == 1)
-            PrintJob::RaiseAbortFlag();
+        if (strip == 1) PrintJob::RaiseAbortFlag();
         return false;
     };
     Print({ .width = 13, .height = 30, .stripRows = 7 }, 1.0);
@@ -203,8 +199,7 @@ struct CountingReader {
                       std::span<std::uint8_t, kProfileRecordSize> out) {
             asked.push_back(std::string(folder) + "|" + std::string(model) + "|" + std::to_string(media));
             // Identity curve, and nodes that swap red and green.
-            for (int i = 0; i < 256; ++i)
-                out[std::size_t(i)] = std::uint8_t(i);
+            for (int i = 0; i < 256; ++i) out[std::size_t(i)] = std::uint8_t(i);
             const auto nodes = IdentityGridNodes();
             for (int n = 0; n < 729; ++n) {
                 out[256 + 3 * std::size_t(n)] = std::uint8_t(nodes[3 * std::size_t(n) + 1]);

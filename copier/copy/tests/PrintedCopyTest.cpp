@@ -67,10 +67,9 @@ struct Document {
                 int r = 255 - grain, g = 253 - grain, b = 248 - grain;
                 const bool textBand = y < height / 3 && y % 8 < 3 && x > 8 && x < width - 8;
                 const bool word = ((x / 11) * 7 + y / 8) % 5 != 0;
-                if (textBand && word)
-                    r = 25 + grain, g = 25 + grain, b = 40 + grain;
+                if (textBand && word) r = 25 + grain, g = 25 + grain, b = 40 + grain;
                 if (y >= height / 2 && y < height - 6 && x >= 6 && x < width / 2) {
-                    static constexpr int patches[6][3] = { { 230, 20, 20 }, { 20, 200, 40 }, { 30, 40, 220 },
+                    static constexpr int patches[6][3] = { { 230, 20, 20 },  { 20, 200, 40 },  { 30, 40, 220 },
                                                            { 20, 200, 210 }, { 210, 30, 200 }, { 240, 220, 20 } };
                     const int* p = patches[(x - 6) * 6 / (width / 2 - 6)];
                     r = p[0] + grain, g = p[1] + grain, b = p[2] + grain;
@@ -100,8 +99,7 @@ struct Document {
     Document Corrected(ColorTransform* chain) const
     {
         Document d = *this;
-        if (!chain)
-            return d;
+        if (!chain) return d;
         std::vector<std::uint8_t> row(std::size_t(width) * 3);
         for (int y = 0; y < height; ++y) {
             std::uint8_t* line = &d.rgb[std::size_t(y) * width * 3];
@@ -127,8 +125,7 @@ struct Document {
 std::vector<std::uint8_t> TurningProfileRecord()
 {
     std::vector<std::uint8_t> record(datatree::kProfileRecordSize);
-    for (int i = 0; i < 256; ++i)
-        record[std::size_t(i)] = std::uint8_t(255 - (255 - i) * 9 / 10);
+    for (int i = 0; i < 256; ++i) record[std::size_t(i)] = std::uint8_t(255 - (255 - i) * 9 / 10);
     const auto v = [](int n) { return std::uint8_t(n == 8 ? 255 : 32 * n); };
     for (int r = 0; r < 9; ++r)
         for (int g = 0; g < 9; ++g)
@@ -148,16 +145,13 @@ PrinterDataReaders DataTreeReaders()
     PrinterDataReaders readers;
     readers.findPrinterFolder = [](const std::string& printer, std::string& folder) {
         const auto found = FindPrinterFolder(printer);
-        if (found)
-            folder = *found;
+        if (found) folder = *found;
         return found ? 1 : 0;
     };
-    readers.readPrinterCaps = [](const std::string& folder, PrinterCaps& caps) {
-        return ReadPrinterCaps(folder, caps) ? 1 : 0;
-    };
-    readers.readModeNames = [](PrinterCaps& caps, const std::string& scanner) {
-        return ReadModeNames(caps, scanner) ? 1 : 0;
-    };
+    readers.readPrinterCaps
+        = [](const std::string& folder, PrinterCaps& caps) { return ReadPrinterCaps(folder, caps) ? 1 : 0; };
+    readers.readModeNames
+        = [](PrinterCaps& caps, const std::string& scanner) { return ReadModeNames(caps, scanner) ? 1 : 0; };
     return readers;
 }
 
@@ -181,9 +175,9 @@ void PrintTo(const Copy& copy, std::ostream* out) { *out << copy.name; }
 class PrintedCopy : public ::testing::Test {
 protected:
     PrintedCopy()
-        : windowsEnv_("COPIVA_WINDOWS_DIR", (root_ / "windows").c_str())
-        , programEnv_("COPIVA_PROGRAM_DIR", (root_ / "program").c_str())
-        , saneEnv_("SANE_CONFIG_DIR", SaneTestConfiguration().Path().c_str())
+        : windowsEnv_("COPIVA_WINDOWS_DIR", (root_ / "windows").c_str()),
+          programEnv_("COPIVA_PROGRAM_DIR", (root_ / "program").c_str()),
+          saneEnv_("SANE_CONFIG_DIR", SaneTestConfiguration().Path().c_str())
     {
     }
 
@@ -208,7 +202,7 @@ protected:
         settings_.Cyan = 10;
         SetCopySettings(&settings_);
         previousBox_ = SetCopyErrorBoxHookForTesting([this](QWidget*) { ++errorBoxes_; });
-        previousSleep_ = platform::SetSleepHook([](unsigned) { });
+        previousSleep_ = platform::SetSleepHook([](unsigned) {});
     }
 
     void TearDown() override
@@ -234,8 +228,7 @@ protected:
 
     std::unique_ptr<Scanner> OpenScanner(Source source)
     {
-        if (source == Source::Driver)
-            return std::make_unique<DriverScanner>();
+        if (source == Source::Driver) return std::make_unique<DriverScanner>();
         return std::make_unique<TwainScanner>(PnmSourceName(), nullptr);
     }
 
@@ -260,8 +253,8 @@ protected:
     // driver, the model's mode names and its profile records.
     void WriteDataTree(const std::vector<std::uint8_t>& record)
     {
-        const fs::path printer = root_ / "program" / std::string(datatree::kDataFolder)
-                                 / std::string(datatree::kProfilesFolder) / "pdf";
+        const fs::path printer
+            = root_ / "program" / std::string(datatree::kDataFolder) / std::string(datatree::kProfilesFolder) / "pdf";
         fs::create_directories(printer);
         std::ofstream(printer / std::string(datatree::kCapsFileName), std::ios::binary)
             << datatree::WriteCapsFile(platform::kPdfPrinterDriver);
@@ -292,9 +285,10 @@ protected:
         const fs::path ppm = root_ / ("page" + std::to_string(page) + ".ppm");
         QProcess gs;
         gs.start(QStringLiteral("gs"),
-                 { QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"), QStringLiteral("-dSAFER"),
-                   QStringLiteral("-sDEVICE=ppmraw"), QStringLiteral("-r%1").arg(kPrinterDpi),
-                   QStringLiteral("-dFirstPage=%1").arg(page), QStringLiteral("-dLastPage=%1").arg(page),
+                 { QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+                   QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=ppmraw"),
+                   QStringLiteral("-r%1").arg(kPrinterDpi), QStringLiteral("-dFirstPage=%1").arg(page),
+                   QStringLiteral("-dLastPage=%1").arg(page),
                    QStringLiteral("-sOutputFile=") + QString::fromStdString(ppm.string()),
                    QString::fromStdString(Pdf().string()) });
         if (!gs.waitForFinished(120000) || gs.exitStatus() != QProcess::NormalExit || gs.exitCode() != 0)
@@ -305,12 +299,12 @@ protected:
     int PageCount()
     {
         QProcess gs;
-        gs.start(QStringLiteral("gs"), { QStringLiteral("-q"), QStringLiteral("-dNODISPLAY"), QStringLiteral("-dNOSAFER"),
-                                         QStringLiteral("-c"),
-                                         QStringLiteral("(%1) (r) file runpdfbegin pdfpagecount = quit")
-                                             .arg(QString::fromStdString(Pdf().string())) });
-        if (!gs.waitForFinished(60000))
-            return -1;
+        gs.start(QStringLiteral("gs"),
+                 { QStringLiteral("-q"), QStringLiteral("-dNODISPLAY"), QStringLiteral("-dNOSAFER"),
+                   QStringLiteral("-c"),
+                   QStringLiteral("(%1) (r) file runpdfbegin pdfpagecount = quit")
+                       .arg(QString::fromStdString(Pdf().string())) });
+        if (!gs.waitForFinished(60000)) return -1;
         return gs.readAllStandardOutput().trimmed().toInt();
     }
 
@@ -350,8 +344,7 @@ protected:
     {
         std::vector<fs::path> found;
         for (const auto& entry : fs::directory_iterator(root_ / "tmp"))
-            if (entry.path().filename().string().rfind("lm", 0) == 0)
-                found.push_back(entry.path());
+            if (entry.path().filename().string().rfind("lm", 0) == 0) found.push_back(entry.path());
         return found;
     }
 
@@ -374,8 +367,7 @@ TEST_P(PrintedCopyOfOneScan, ThePageIsTheDocumentPlacedScaledAndCorrected)
     const Document document = Document::Make(c.source == Source::Pnm ? 301 : 200, c.source == Source::Pnm ? 227 : 150);
     PlaceDocument(c.source, document, c.scanDpi);
     const std::vector<std::uint8_t> record = TurningProfileRecord();
-    if (c.profile)
-        WriteDataTree(record);
+    if (c.profile) WriteDataTree(record);
 
     PrinterDevice printer(DataTreeReaders());
     ASSERT_EQ(printer.GetDeviceName(), platform::kPdfPrinterName);
@@ -413,14 +405,15 @@ TEST_P(PrintedCopyOfOneScan, ThePageIsTheDocumentPlacedScaledAndCorrected)
     EXPECT_EQ(errorBoxes_, 0);
 
     // The chain the copy must have used, built here from the record itself.
-    const ProfileRecordReader handsTheRecord = [&record](std::string_view, std::string_view, int,
-                                                         std::span<std::uint8_t, kProfileRecordSize> out) {
-        std::copy(record.begin(), record.end(), out.begin());
-        return true;
-    };
+    const ProfileRecordReader handsTheRecord
+        = [&record](std::string_view, std::string_view, int, std::span<std::uint8_t, kProfileRecordSize> out) {
+              std::copy(record.begin(), record.end(), out.begin());
+              return true;
+          };
     std::unique_ptr<ColorTransform> chain;
     if (c.profile)
-        chain = std::make_unique<ProfileTransform>("pdf", "doc.dat", 0, ColorChainAdjustments(settings_), handsTheRecord);
+        chain
+            = std::make_unique<ProfileTransform>("pdf", "doc.dat", 0, ColorChainAdjustments(settings_), handsTheRecord);
     else
         chain = std::make_unique<ProfileTransform>(ColorChainAdjustments(settings_));
     ASSERT_EQ(chain->GetStatus(), 0);
@@ -463,8 +456,7 @@ protected:
         try {
             ScannerHandle handle(OpenScanner(source));
             const auto name = platform::CreateTempFile("lm", platform::TempDirectory());
-            if (!name)
-                return "no temporary file";
+            if (!name) return "no temporary file";
             if (fault == Fault::CacheOnAFullDisk) {
                 fs::remove(*name);
                 fs::create_symlink("/dev/full", *name);
@@ -484,8 +476,7 @@ protected:
                     bar.SetPos(0.0);
                     if (fault == Fault::CancelInCopyTwo && copy == 2)
                         QTimer::singleShot(0, [] {
-                            if (CPrintAbortDlg* dialog = PrintJob::CurrentDialog())
-                                dialog->CancelButton()->click();
+                            if (CPrintAbortDlg* dialog = PrintJob::CurrentDialog()) dialog->CancelButton()->click();
                         });
                     cache.GetStream().clear();
                     cache.GetStream().seekg(0);
@@ -531,8 +522,7 @@ TEST_F(MultipleCopies, ACancelInTheDialogPrintsNothingAndLeavesNoCache)
 
 TEST_F(MultipleCopies, ACacheOnAFullDiskGivesTheFirstCopyOnlyAndLeavesNoCache)
 {
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     EXPECT_EQ(RunThreeCopies(Source::Driver, Fault::CacheOnAFullDisk), "error");
     EXPECT_TRUE(fs::exists("/dev/full"));
     ASSERT_EQ(PageCount(), 1);

@@ -37,8 +37,7 @@ struct Form {
         for (int x = 10; x < 94; ++x) {
             const QRgb pixel = image.pixel(x, 6);
             EXPECT_TRUE(pixel == kBlue || pixel == kForm) << x;
-            if (pixel == kBlue)
-                ++count;
+            if (pixel == kBlue) ++count;
             // Filled pixels run from the left edge without gaps.
             if (x > 10 && pixel == kBlue) {
                 EXPECT_EQ(image.pixel(x - 1, 6), kBlue);
@@ -58,12 +57,8 @@ TEST(CProgressBar, FractionsFillThePartOfTheBarTheRangeChooses)
         int pixels;
     };
     const Case cases[] = {
-        { 0.0, 0.1, 1.0, 0.1, 8 },
-        { 0.1, 1.0, 0.0, 0.1, 8 },
-        { 0.1, 1.0, 0.5, 0.55, 46 },
-        { 0.0, 1.0, 1.7, 1.0, 84 },
-        { 0.0, 1.0, -0.2, 0.0, 0 },
-        { 0.0, 1.0, 0.5, 0.5, 42 },
+        { 0.0, 0.1, 1.0, 0.1, 8 },      { 0.1, 1.0, 0.0, 0.1, 8 },  { 0.1, 1.0, 0.5, 0.55, 46 },
+        { 0.0, 1.0, 1.7, 1.0, 84 },     { 0.0, 1.0, -0.2, 0.0, 0 }, { 0.0, 1.0, 0.5, 0.5, 42 },
         { 0.0, 1.0, 0.999, 0.999, 83 },
     };
     for (const Case& c : cases) {
@@ -90,16 +85,14 @@ TEST(CProgressBar, StepsMoveByTheStepOfTheCurrentRange)
     Form form;
     form.bar->SetRange(0.5, 1.0);
     form.bar->SetPos(0.0);
-    for (int i = 0; i < 10; ++i)
-        form.bar->Step();
+    for (int i = 0; i < 10; ++i) form.bar->Step();
     EXPECT_NEAR(form.bar->Fraction(), 0.10, 1e-9);
     EXPECT_NEAR(form.bar->Position(), 0.55, 1e-9);
 
     form.bar->SetStep(0.25);
     form.bar->Step();
     EXPECT_NEAR(form.bar->Fraction(), 0.35, 1e-9);
-    for (int i = 0; i < 5; ++i)
-        form.bar->Step();
+    for (int i = 0; i < 5; ++i) form.bar->Step();
     EXPECT_EQ(form.bar->Fraction(), 1.0);
 }
 
@@ -111,8 +104,7 @@ TEST(CProgressBar, AWorkerDrivesTheBarThroughTheGuiThread)
     std::atomic<bool> done { false };
     std::thread worker([&] {
         form.bar->SetRange(0.0, 1.0);
-        for (int i = 0; i < 5; ++i)
-            form.bar->Step();
+        for (int i = 0; i < 5; ++i) form.bar->Step();
         done = true;
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

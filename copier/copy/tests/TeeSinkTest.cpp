@@ -25,7 +25,8 @@ protected:
     std::unique_ptr<TeeSink> ScanFirstCopy(std::ostream* cache, double scale = 2.0)
     {
         auto tee = std::make_unique<TeeSink>(nullptr, cache, &area, &printer, &bar, scale, false, false);
-        auto owned = std::make_unique<PatternScanner>(PatternScanner::Script { .width = kWidth, .height = kHeight, .stripRows = 7 });
+        auto owned = std::make_unique<PatternScanner>(
+            PatternScanner::Script { .width = kWidth, .height = kHeight, .stripRows = 7 });
         scanner = owned.get();
         handle = std::make_unique<ScannerHandle>(std::move(owned));
         handle->Scan(*tee);
@@ -123,10 +124,8 @@ TEST_F(TeeSinkTest, ABadCacheGivesNoFurtherCopy)
         EXPECT_EQ(tee->IsCacheGood(), c.pageTurned);
 
         std::string bytes = disk.written;
-        if (c.fault == Fault::OtherImage)
-            bytes[18] = char(kWidth + 1);
-        if (c.fault == Fault::CutShort)
-            bytes.resize(bytes.size() - 1);
+        if (c.fault == Fault::OtherImage) bytes[18] = char(kWidth + 1);
+        if (c.fault == Fault::CutShort) bytes.resize(bytes.size() - 1);
         std::istringstream cached(bytes);
         FailingDevice failing(bytes, 54 + 304 * 15);
         std::istream failingIn(&failing);
@@ -167,8 +166,7 @@ TEST_F(TeeSinkTest, ACancelEndsTheCopiesSilently)
         spooler.pages = 0;
         PrintJob::ClearAbortFlag();
         spooler.refuse = [&spooler, cancelOnPage](int) {
-            if (spooler.pages == cancelOnPage)
-                PrintJob::RaiseAbortFlag();
+            if (spooler.pages == cancelOnPage) PrintJob::RaiseAbortFlag();
             return false;
         };
         std::stringstream cache(std::ios::in | std::ios::out | std::ios::binary);

@@ -19,8 +19,7 @@ protected:
     int_type overflow(int_type c) override
     {
         ++attempted;
-        if (c == traits_type::eof() || written.size() >= room_)
-            return traits_type::eof();
+        if (c == traits_type::eof() || written.size() >= room_) return traits_type::eof();
         written.push_back(static_cast<char>(c));
         return c;
     }
@@ -45,10 +44,8 @@ public:
 protected:
     int_type underflow() override
     {
-        if (at_ >= good_)
-            throw std::ios_base::failure("device error");
-        if (at_ >= bytes_.size())
-            return traits_type::eof();
+        if (at_ >= good_) throw std::ios_base::failure("device error");
+        if (at_ >= bytes_.size()) return traits_type::eof();
         setg(&bytes_[at_], &bytes_[at_], &bytes_[at_] + 1);
         return traits_type::to_int_type(bytes_[at_++]);
     }

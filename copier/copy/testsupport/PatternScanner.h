@@ -26,8 +26,8 @@ public:
         int height = 30;
         int stripRows = 7;
         IntPair resolution = IntPair(50);
-        int firstLine = 0;  // negative: the first strip starts above the image
-        int overrun = 0;    // lines past the image in the last strip
+        int firstLine = 0; // negative: the first strip starts above the image
+        int overrun = 0;   // lines past the image in the last strip
         bool repeatFirstStrip = false;
         std::function<RgbPixel(int, int)> pixel = PatternPixel;
     };
@@ -68,8 +68,7 @@ public:
             next_ = end;
         }
         const bool done = next_ >= script_.height;
-        if (done && !repeat)
-            end += script_.overrun;
+        if (done && !repeat) end += script_.overrun;
         SetStripFirstLine(first);
         SetStripEndLine(end);
         for (int line = first; line < end; ++line) {

@@ -49,8 +49,7 @@ public:
             draw.rows = platform::DibRowsToImage(bits, header, xSrc, ySrc, srcWidth, srcHeight);
             const int index = static_cast<int>(owner_.draws.size());
             owner_.draws.push_back(draw);
-            if (draw.rows.isNull() || (owner_.refuse && owner_.refuse(index)))
-                return platform::GDI_ERROR;
+            if (draw.rows.isNull() || (owner_.refuse && owner_.refuse(index))) return platform::GDI_ERROR;
             return srcHeight;
         }
 
@@ -58,10 +57,10 @@ public:
         RecordingSpooler& owner_;
     };
 
-    std::unique_ptr<platform::DeviceContext> CreateDC(std::string_view name, const platform::DevModeRecord* record) override
+    std::unique_ptr<platform::DeviceContext> CreateDC(std::string_view name,
+                                                      const platform::DevModeRecord* record) override
     {
-        if (!GetPrinter(name))
-            return nullptr;
+        if (!GetPrinter(name)) return nullptr;
         (void)record;
         return std::make_unique<RecordingContext>(*this, geometry);
     }
@@ -89,9 +88,8 @@ public:
     static constexpr const char* kPrinter = "Recorder";
 
     RecordingPrinterFixture()
-        : windows_("COPIVA_WINDOWS_DIR", windowsFolder_.Path().c_str())
-        , program_("COPIVA_PROGRAM_DIR", programFolder_.Path().c_str())
-        , scoped_(spooler_)
+        : windows_("COPIVA_WINDOWS_DIR", windowsFolder_.Path().c_str()),
+          program_("COPIVA_PROGRAM_DIR", programFolder_.Path().c_str()), scoped_(spooler_)
     {
         platform::ResolutionInfo dpi { 300, 300 };
         FakeSpooler::Printer& printer = spooler_.Add(kPrinter, "Recording Driver", "LPT1:");

@@ -18,10 +18,8 @@ inline namespace COPIVA_PIXEL_NS {
 inline std::vector<RgbPixel> CorrectedLine(int width, int line, ColorTransform* chain)
 {
     std::vector<RgbPixel> row(std::size_t(width) + 2);
-    for (int x = 0; x < width; ++x)
-        row[std::size_t(x)] = PatternPixel(x, line);
-    if (chain)
-        chain->Apply(reinterpret_cast<std::uint8_t*>(row.data()), width * 3, 1);
+    for (int x = 0; x < width; ++x) row[std::size_t(x)] = PatternPixel(x, line);
+    if (chain) chain->Apply(reinterpret_cast<std::uint8_t*>(row.data()), width * 3, 1);
     row.resize(std::size_t(width));
     return row;
 }
@@ -29,11 +27,11 @@ inline std::vector<RgbPixel> CorrectedLine(int width, int line, ColorTransform* 
 // True when the decoded row `y` of `image` holds `expected`.
 inline bool RowEquals(const QImage& image, int y, const std::vector<RgbPixel>& expected)
 {
-    if (image.width() != int(expected.size()))
-        return false;
+    if (image.width() != int(expected.size())) return false;
     const uchar* rgb = image.constScanLine(y);
     for (std::size_t x = 0; x < expected.size(); ++x)
-        if (rgb[3 * x] != expected[x].Red() || rgb[3 * x + 1] != expected[x].Green() || rgb[3 * x + 2] != expected[x].Blue())
+        if (rgb[3 * x] != expected[x].Red() || rgb[3 * x + 1] != expected[x].Green()
+            || rgb[3 * x + 2] != expected[x].Blue())
             return false;
     return true;
 }

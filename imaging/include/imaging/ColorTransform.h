@@ -42,9 +42,9 @@ public:
     const ByteTable& BlueTable() const { return blue_; }
 
 protected:
-    ByteTable red_{};
-    ByteTable green_{};
-    ByteTable blue_{};
+    ByteTable red_ {};
+    ByteTable green_ {};
+    ByteTable blue_ {};
 };
 
 // One table for 8-bit rows; padding bytes are mapped too.
@@ -57,7 +57,7 @@ public:
     const ByteTable& Table() const { return table_; }
 
 protected:
-    ByteTable table_{};
+    ByteTable table_ {};
 };
 
 // Identity table, value i at index i.

@@ -52,8 +52,7 @@ struct IdentifiedScsiScanner {
 using ScsiScannerFinder = std::function<std::int16_t(scannerinfo*)>;
 std::vector<IdentifiedScsiScanner> IdentifyScsiScanners(const ScsiScannerFinder& finder = FindSCSIScanners,
                                                         std::string_view unknownText = kUnknownScannerText);
-bool LookupScannerFileForDevice(std::string& fileName, int target,
-                                const ScsiScannerFinder& finder = FindSCSIScanners);
+bool LookupScannerFileForDevice(std::string& fileName, int target, const ScsiScannerFinder& finder = FindSCSIScanners);
 
 // data\profiles\<printer folder>\<profile base>, without extension.
 std::optional<std::filesystem::path> BuildProfilePath(std::string_view printerName, std::string_view scannerName);

@@ -28,8 +28,9 @@ private:
 class IntRect {
 public:
     constexpr IntRect() = default;
-    constexpr IntRect(int left, int top, int right, int bottom)
-        : left_(left), top_(top), right_(right), bottom_(bottom) { }
+    constexpr IntRect(int left, int top, int right, int bottom) : left_(left), top_(top), right_(right), bottom_(bottom)
+    {
+    }
 
     constexpr int Left() const { return left_; }
     constexpr int Top() const { return top_; }
@@ -56,7 +57,9 @@ class ScanRect {
 public:
     constexpr ScanRect() = default;
     constexpr ScanRect(double left, double top, double right, double bottom)
-        : left_(left), top_(top), right_(right), bottom_(bottom) { }
+        : left_(left), top_(top), right_(right), bottom_(bottom)
+    {
+    }
 
     constexpr double Left() const { return left_; }
     constexpr double Top() const { return top_; }
@@ -87,8 +90,16 @@ struct DoubleRect {
 
     constexpr double Width() const { return right - left; }
     constexpr double Height() const { return bottom - top; }
-    constexpr DoubleRect& SetWidth(double width) { right = left + width; return *this; }
-    constexpr DoubleRect& SetHeight(double height) { bottom = top + height; return *this; }
+    constexpr DoubleRect& SetWidth(double width)
+    {
+        right = left + width;
+        return *this;
+    }
+    constexpr DoubleRect& SetHeight(double height)
+    {
+        bottom = top + height;
+        return *this;
+    }
 
     friend constexpr bool operator==(const DoubleRect&, const DoubleRect&) = default;
 };

@@ -20,5 +20,5 @@ public:
 private:
     void BuildTables(int cyan, int magenta, int yellow, int black);
 
-    ByteTable black_{};
+    ByteTable black_ {};
 };

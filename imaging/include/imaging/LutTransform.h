@@ -80,15 +80,15 @@ private:
     // Kernel tables: per input byte, (cell part << 8) | in-cell offset for
     // each axis; per cell and tetrahedron, six words of 16-bit pairs
     // (red coefficients 0/1, red coefficient 2/P0 red, then green, blue).
-    std::array<std::int32_t, 256> redAxis_{};
-    std::array<std::int32_t, 256> greenAxis_{};
-    std::array<std::int32_t, 256> blueAxis_{};
+    std::array<std::int32_t, 256> redAxis_ {};
+    std::array<std::int32_t, 256> greenAxis_ {};
+    std::array<std::int32_t, 256> blueAxis_ {};
     std::vector<std::int32_t> cellRecords_;
     // The same per cell and tetrahedron as two 128-bit rows of 16-bit
     // values, lanes blue, green, red.
     std::vector<std::int16_t> vectorRecords_;
-    std::array<std::int32_t, 3 * 256 * 4> axisOffsets_{};
-    std::array<std::uint16_t, 256> curveWords_{};
+    std::array<std::int32_t, 3 * 256 * 4> axisOffsets_ {};
+    std::array<std::uint16_t, 256> curveWords_ {};
     // Every node a byte: no result can leave the 16-bit range.
     bool byteNodes_ = true;
     // The vector rows for this processor and these nodes (block rows null
@@ -101,8 +101,7 @@ private:
 // The grid after an input curve applied to the three channels.
 class CurveLutTransform : public LutTransform {
 public:
-    CurveLutTransform(int nodesPerAxis, std::span<const std::int16_t> nodes,
-                      std::span<const std::uint8_t, 256> curve);
+    CurveLutTransform(int nodesPerAxis, std::span<const std::int16_t> nodes, std::span<const std::uint8_t, 256> curve);
 
     const ByteTable& Curve() const { return InputCurve(); }
 };

@@ -12,8 +12,8 @@
 struct PaperEntry {
     int index = 0;
     std::string name;
-    double width = 0.0;   // inches
-    double height = 0.0;  // inches
+    double width = 0.0;  // inches
+    double height = 0.0; // inches
 };
 
 inline constexpr std::string_view kPhotoPaperName = "KALDO Photo Paper 4 x 6 in";

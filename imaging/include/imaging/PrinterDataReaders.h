@@ -23,6 +23,6 @@ struct PrinterDataReaders {
     // Record `index` of a settings file: `fileName` is a full path, a path
     // relative to the printer folder, or empty for the folder's default file.
     std::function<std::optional<std::vector<std::byte>>(const std::string& folder, int index,
-                                                       const std::string& fileName)>
+                                                        const std::string& fileName)>
         readPrinterSettings;
 };

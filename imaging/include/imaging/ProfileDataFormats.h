@@ -40,7 +40,10 @@ inline constexpr std::size_t kCurveSize = 256;
 inline constexpr int kGridNodes = 9;
 inline constexpr std::size_t kProfileRecordSize = kCurveSize + 3 * kGridNodes * kGridNodes * kGridNodes;
 static_assert(kProfileRecordSize == 2443);
-inline constexpr std::size_t ProfileRecordOffset(int index) { return static_cast<std::size_t>(index) * kProfileRecordSize; }
+inline constexpr std::size_t ProfileRecordOffset(int index)
+{
+    return static_cast<std::size_t>(index) * kProfileRecordSize;
+}
 inline constexpr std::size_t ProfileNodeOffset(int r, int g, int b)
 {
     return kCurveSize + 3 * static_cast<std::size_t>(r * kGridNodes * kGridNodes + g * kGridNodes + b);

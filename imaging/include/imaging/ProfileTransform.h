@@ -16,8 +16,8 @@ inline constexpr std::size_t kProfileRecordSize = 2443;
 
 // Reads the record of (profile folder, scanner model, mode index) into the
 // buffer; false when there is no folder, file or record, or it is short.
-using ProfileRecordReader =
-    std::function<bool(std::string_view, std::string_view, int, std::span<std::uint8_t, kProfileRecordSize>)>;
+using ProfileRecordReader
+    = std::function<bool(std::string_view, std::string_view, int, std::span<std::uint8_t, kProfileRecordSize>)>;
 
 // The reader used when a caller passes none. Until one is set it answers
 // false, so every profile chain falls back to the chain without a profile.
@@ -72,8 +72,8 @@ private:
 class ProfileCurveTransform : public RgbLutTransform {
 public:
     ProfileCurveTransform(int contrast, int brightness);
-    ProfileCurveTransform(std::string_view profileFolder, std::string_view scannerModel, int modeIndex,
-                          int contrast, int brightness, const ProfileRecordReader& reader = {});
+    ProfileCurveTransform(std::string_view profileFolder, std::string_view scannerModel, int modeIndex, int contrast,
+                          int brightness, const ProfileRecordReader& reader = {});
 
     int GetStatus() const override { return status_; }
     int IsTableTransform() const override { return 1; }

@@ -13,12 +13,10 @@
 template <typename T> class Raster;
 
 // Walks a raster element by element, row by row, skipping the row padding.
-template <typename T>
-class RasterIterator {
+template <typename T> class RasterIterator {
 public:
     RasterIterator(T* element, const Raster<T>& raster)
-        : current_(reinterpret_cast<std::byte*>(element))
-        , raster_(&raster)
+        : current_(reinterpret_cast<std::byte*>(element)), raster_(&raster)
     {
         const std::size_t offset = static_cast<std::size_t>(current_ - raster.Bits());
         const std::size_t stride = raster.Stride();
@@ -59,8 +57,7 @@ private:
 // A two-dimensional buffer whose rows are padded to a multiple of 4 bytes, so
 // that a row of 24-bit pixels is a valid DIB row. Rows lie top to bottom in
 // one block that the raster owns. Row access is unchecked.
-template <typename T>
-class Raster {
+template <typename T> class Raster {
 public:
     static_assert(std::is_trivially_copyable_v<T>, "rows are handed to the platform as bytes");
 
@@ -79,13 +76,11 @@ public:
         // The block's size must fit 32 bits, as every size field of the
         // rows does; a larger one is no image this program makes.
         const std::size_t bytes = std::size_t(stride_) * rows_;
-        if (bytes > std::numeric_limits<std::uint32_t>::max())
-            ExitOutOfMemory();
+        if (bytes > std::numeric_limits<std::uint32_t>::max()) ExitOutOfMemory();
         bits_.reset(AllocateOrExit(bytes));
         for (std::uint32_t r = 0; r < rows_; ++r) {
             T* row = RowPtr(r);
-            for (std::uint32_t c = 0; c < width_; ++c)
-                row[c] = fill;
+            for (std::uint32_t c = 0; c < width_; ++c) row[c] = fill;
             // Padding is zeroed so that rows written to files are repeatable.
             std::memset(reinterpret_cast<std::byte*>(row) + rowBytes, 0, padding_);
         }
@@ -105,7 +100,10 @@ public:
     std::span<T> Row(std::size_t row) const { return { RowPtr(row), width_ }; }
 
     RasterIterator<T> Begin() const { return RasterIterator<T>(reinterpret_cast<T*>(bits_.get()), *this); }
-    RasterIterator<T> End() const { return RasterIterator<T>(reinterpret_cast<T*>(bits_.get() + SizeInBytes()), *this); }
+    RasterIterator<T> End() const
+    {
+        return RasterIterator<T>(reinterpret_cast<T*>(bits_.get() + SizeInBytes()), *this);
+    }
 
 private:
     std::uint32_t rows_ = 0;

@@ -20,8 +20,7 @@ struct RgbPixel {
     std::uint8_t bytes[3];
 
     RgbPixel() = default;
-    constexpr RgbPixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
-        : bytes {}
+    constexpr RgbPixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue) : bytes {}
     {
         bytes[kRed] = red;
         bytes[kGreen] = green;

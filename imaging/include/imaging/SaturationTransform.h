@@ -33,9 +33,9 @@ private:
     void BuildTables(int level);
     void ApplyToPixel(std::uint8_t* pixel) const;
 
-    std::array<std::int32_t, 256> shapeTable_{};
-    std::array<std::int32_t, 256> weightTable_{};
-    std::array<std::int32_t, 256> gamutTable_{};
+    std::array<std::int32_t, 256> shapeTable_ {};
+    std::array<std::int32_t, 256> weightTable_ {};
+    std::array<std::int32_t, 256> gamutTable_ {};
     std::int32_t level_ = 0;
 };
 

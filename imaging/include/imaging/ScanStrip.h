@@ -12,8 +12,7 @@ inline namespace COPIVA_PIXEL_NS {
 class ScanStrip {
 public:
     ScanStrip(int lines, int width, const IntPair& resolution)
-        : raster_(lines, width, RgbPixel(0, 0, 0))
-        , resolution_(resolution)
+        : raster_(lines, width, RgbPixel(0, 0, 0)), resolution_(resolution)
     {
     }
 
@@ -51,8 +50,5 @@ private:
 // The driver scanner's buffer of grey lines; every byte starts as 0.
 class GreyLineBuffer : public Raster<unsigned char> {
 public:
-    GreyLineBuffer(int lines, int width)
-        : Raster<unsigned char>(lines, width, 0)
-    {
-    }
+    GreyLineBuffer(int lines, int width) : Raster<unsigned char>(lines, width, 0) { }
 };

@@ -18,8 +18,7 @@ void FillCurveSegment(int x0, int y0, int x1, int y1, std::span<std::uint8_t, 25
 
 // The base curve through the percents: mode 1 is the reflection of the
 // others in the diagonal.
-void BuildPercentCurve(std::span<const signed char, 16> percents, int mode,
-                       std::span<std::uint8_t, 256> curve);
+void BuildPercentCurve(std::span<const signed char, 16> percents, int mode, std::span<std::uint8_t, 256> curve);
 
 // Four curves, one per shape, 256 bytes each, one after the other.
 void BuildShapedCurves(int strength, int shape0, int shape1, int shape2, int shape3,

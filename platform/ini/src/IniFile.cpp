@@ -16,8 +16,7 @@ std::string_view Trim(std::string_view text)
 {
     const char* blanks = " \t\r";
     auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
+    if (first == std::string_view::npos) return {};
     auto last = text.find_last_not_of(blanks);
     return text.substr(first, last - first + 1);
 }
@@ -34,8 +33,7 @@ std::string_view Unquote(std::string_view value)
 IniFile IniFile::Load(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
+    if (!in) return {};
     std::ostringstream text;
     text << in.rdbuf();
     return Parse(text.str());
@@ -44,14 +42,12 @@ IniFile IniFile::Load(const std::filesystem::path& path)
 IniFile IniFile::Parse(std::string_view text)
 {
     IniFile file;
-    if (text.find("\r\n") != std::string_view::npos)
-        file.lineEnd_ = "\r\n";
+    if (text.find("\r\n") != std::string_view::npos) file.lineEnd_ = "\r\n";
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         std::string_view raw = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         Line line;
         line.text = raw;
         auto body = Trim(raw);
@@ -68,8 +64,7 @@ IniFile IniFile::Parse(std::string_view text)
             }
         }
         file.lines_.push_back(std::move(line));
-        if (end == std::string_view::npos)
-            break;
+        if (end == std::string_view::npos) break;
         start = end + 1;
     }
     return file;
@@ -78,27 +73,23 @@ IniFile IniFile::Parse(std::string_view text)
 size_t IniFile::FindSection(std::string_view section) const
 {
     for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == Line::Section && EqualsIgnoringCase(lines_[i].name, Trim(section)))
-            return i;
+        if (lines_[i].kind == Line::Section && EqualsIgnoringCase(lines_[i].name, Trim(section))) return i;
     return npos;
 }
 
 size_t IniFile::SectionEnd(size_t header) const
 {
     size_t i = header + 1;
-    while (i < lines_.size() && lines_[i].kind != Line::Section)
-        ++i;
+    while (i < lines_.size() && lines_[i].kind != Line::Section) ++i;
     return i;
 }
 
 std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const
 {
     size_t header = FindSection(section);
-    if (header == npos)
-        return std::nullopt;
+    if (header == npos) return std::nullopt;
     for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
-        if (lines_[i].kind == Line::Entry && EqualsIgnoringCase(lines_[i].name, Trim(key)))
-            return lines_[i].value;
+        if (lines_[i].kind == Line::Entry && EqualsIgnoringCase(lines_[i].name, Trim(key))) return lines_[i].value;
     return std::nullopt;
 }
 
@@ -106,16 +97,12 @@ std::vector<std::string> IniFile::Keys(std::string_view section) const
 {
     std::vector<std::string> keys;
     size_t header = FindSection(section);
-    if (header == npos)
-        return keys;
+    if (header == npos) return keys;
     for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i) {
-        if (lines_[i].kind != Line::Entry)
-            continue;
+        if (lines_[i].kind != Line::Entry) continue;
         bool seen = false;
-        for (const auto& key : keys)
-            seen = seen || EqualsIgnoringCase(key, lines_[i].name);
-        if (!seen)
-            keys.push_back(lines_[i].name);
+        for (const auto& key : keys) seen = seen || EqualsIgnoringCase(key, lines_[i].name);
+        if (!seen) keys.push_back(lines_[i].name);
     }
     return keys;
 }
@@ -124,13 +111,10 @@ std::vector<std::string> IniFile::Sections() const
 {
     std::vector<std::string> sections;
     for (const auto& line : lines_) {
-        if (line.kind != Line::Section)
-            continue;
+        if (line.kind != Line::Section) continue;
         bool seen = false;
-        for (const auto& name : sections)
-            seen = seen || EqualsIgnoringCase(name, line.name);
-        if (!seen)
-            sections.push_back(line.name);
+        for (const auto& name : sections) seen = seen || EqualsIgnoringCase(name, line.name);
+        if (!seen) sections.push_back(line.name);
     }
     return sections;
 }
@@ -140,16 +124,15 @@ void IniFile::SetValue(std::string_view section, std::string_view key, std::stri
     auto trimmedKey = Trim(key);
     size_t header = FindSection(section);
     if (header == npos) {
-        if (!lines_.empty() && !Trim(lines_.back().text).empty())
-            lines_.push_back(Line {});
-        lines_.push_back(Line { "[" + std::string(Trim(section)) + "]", Line::Section, std::string(Trim(section)), {} });
+        if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Line {});
+        lines_.push_back(
+            Line { "[" + std::string(Trim(section)) + "]", Line::Section, std::string(Trim(section)), {} });
         header = lines_.size() - 1;
     }
     size_t end = SectionEnd(header);
     size_t insertAt = header + 1;
     for (size_t i = header + 1; i < end; ++i) {
-        if (lines_[i].kind != Line::Entry)
-            continue;
+        if (lines_[i].kind != Line::Entry) continue;
         if (EqualsIgnoringCase(lines_[i].name, trimmedKey)) {
             lines_[i].text = lines_[i].name + "=" + std::string(value);
             lines_[i].value = Unquote(Trim(value));
@@ -165,8 +148,7 @@ void IniFile::SetValue(std::string_view section, std::string_view key, std::stri
 void IniFile::RemoveKey(std::string_view section, std::string_view key)
 {
     size_t header = FindSection(section);
-    if (header == npos)
-        return;
+    if (header == npos) return;
     for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i) {
         if (lines_[i].kind == Line::Entry && EqualsIgnoringCase(lines_[i].name, Trim(key))) {
             lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -178,8 +160,7 @@ void IniFile::RemoveKey(std::string_view section, std::string_view key)
 void IniFile::RemoveSection(std::string_view section)
 {
     size_t header = FindSection(section);
-    if (header == npos)
-        return;
+    if (header == npos) return;
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
                  lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
 }
@@ -198,14 +179,12 @@ bool IniFile::Save(const std::filesystem::path& path) const
 {
     std::error_code error;
     auto dir = path.parent_path();
-    if (!dir.empty())
-        std::filesystem::create_directories(dir, error);
+    if (!dir.empty()) std::filesystem::create_directories(dir, error);
     auto temp = path;
     temp += ".tmp" + std::to_string(getpid());
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
+        if (!out) return false;
         out << Text();
         out.flush();
         if (!out) {

@@ -26,8 +26,7 @@ std::filesystem::path ResolveProfile(std::string_view fileName)
 size_t CopyList(const std::vector<std::string>& names, std::span<char> buffer)
 {
     if (buffer.size() < 2) {
-        if (!buffer.empty())
-            buffer[0] = '\0';
+        if (!buffer.empty()) buffer[0] = '\0';
         return 0;
     }
     size_t used = 0;
@@ -52,8 +51,7 @@ size_t CopyList(const std::vector<std::string>& names, std::span<char> buffer)
 
 size_t CopyValue(std::string_view value, std::span<char> buffer)
 {
-    if (buffer.empty())
-        return 0;
+    if (buffer.empty()) return 0;
     auto part = CutUtf8(value, buffer.size() - 1);
     std::memcpy(buffer.data(), part.data(), part.size());
     buffer[part.size()] = '\0';
@@ -64,39 +62,27 @@ size_t CopyValue(std::string_view value, std::span<char> buffer)
 
 std::string_view CutUtf8(std::string_view text, size_t maxBytes)
 {
-    if (text.size() <= maxBytes)
-        return text;
+    if (text.size() <= maxBytes) return text;
     size_t cut = maxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
     return text.substr(0, cut);
 }
 
-std::filesystem::path PrivateProfilePath(std::string_view fileName)
-{
-    return ResolveProfile(fileName);
-}
+std::filesystem::path PrivateProfilePath(std::string_view fileName) { return ResolveProfile(fileName); }
 
-std::filesystem::path WinIniPath()
-{
-    return ResolvePath(WindowsDirectory(), "WIN.INI");
-}
+std::filesystem::path WinIniPath() { return ResolvePath(WindowsDirectory(), "WIN.INI"); }
 
 int ParseProfileInt(std::string_view text, int defaultValue)
 {
     size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    if (i >= text.size() || text[i] < '0' || text[i] > '9')
-        return defaultValue;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return defaultValue;
     long long value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         value = value * 10 + (text[i] - '0');
-        if (value > 0xFFFFFFFFLL)
-            value = 0xFFFFFFFFLL;
+        if (value > 0xFFFFFFFFLL) value = 0xFFFFFFFFLL;
     }
     // Wraps like the 32-bit unsigned answer of the original call.
     auto bits = static_cast<unsigned>(negative ? -value : value);
@@ -106,8 +92,7 @@ int ParseProfileInt(std::string_view text, int defaultValue)
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
                                     std::string_view fileName, size_t bufferSize)
 {
-    if (bufferSize == 0)
-        return {};
+    if (bufferSize == 0) return {};
     auto value = IniFile::Load(ResolveProfile(fileName)).Value(section, key);
     std::string_view text = value ? std::string_view(*value) : defaultValue;
     return std::string(CutUtf8(text, bufferSize == kWholeValue ? text.size() : bufferSize - 1));
@@ -117,10 +102,8 @@ size_t GetPrivateProfileString(std::optional<std::string_view> section, std::opt
                                std::string_view defaultValue, std::span<char> buffer, std::string_view fileName)
 {
     auto file = IniFile::Load(ResolveProfile(fileName));
-    if (!section)
-        return CopyList(file.Sections(), buffer);
-    if (!key)
-        return CopyList(file.Keys(*section), buffer);
+    if (!section) return CopyList(file.Sections(), buffer);
+    if (!key) return CopyList(file.Keys(*section), buffer);
     auto value = file.Value(*section, *key);
     return CopyValue(value ? std::string_view(*value) : defaultValue, buffer);
 }

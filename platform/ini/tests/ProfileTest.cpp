@@ -25,10 +25,7 @@ std::string ReadAll(const fs::path& path)
     return text.str();
 }
 
-void WriteAll(const fs::path& path, std::string_view text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void WriteAll(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Every test gets its own Windows folder.
 class Profile : public ::testing::Test {
@@ -74,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LookupCase { "windows", "device", "PDF Printer,copiva,PDF:" },
                       LookupCase { "WINDOWS", "DEVICE", "PDF Printer,copiva,PDF:" },
                       LookupCase { "kdfbdrv", "DRIVERID", "5 trailing" }, // the first of duplicate keys wins
-                      LookupCase { "KDFBDRV", "Quoted", "  spaced  " },
-                      LookupCase { "KDFBDRV", "Empty", "" },
+                      LookupCase { "KDFBDRV", "Quoted", "  spaced  " }, LookupCase { "KDFBDRV", "Empty", "" },
                       LookupCase { "KDFBDRV", "Missing", "<default>" },
                       LookupCase { "NoSuchSection", "device", "<default>" }));
 
@@ -198,8 +194,7 @@ TEST_F(Profile, PrivateFilesByPathOrBareName)
 
 TEST_F(Profile, AFailedWriteLeavesTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     fs::create_directories(folder / "locked");
     WriteAll(folder / "locked/a.ini", "[s]\nk=old\n");
     chmod((folder / "locked").c_str(), 0500);

@@ -22,8 +22,7 @@ std::unique_ptr<scannerdriver::EmulatedScanner> session;
 std::filesystem::path ConfigFile()
 {
     Dl_info info {};
-    if (dladdr(reinterpret_cast<void*>(&ConfigFile), &info) == 0 || info.dli_fname == nullptr)
-        return {};
+    if (dladdr(reinterpret_cast<void*>(&ConfigFile), &info) == 0 || info.dli_fname == nullptr) return {};
     std::filesystem::path library(info.dli_fname);
     return library.replace_extension(".INI");
 }
@@ -37,8 +36,7 @@ scannerdriver::EmulatedScanner& Session()
     return *session;
 }
 
-template <typename Call>
-auto Locked(Call&& call)
+template <typename Call> auto Locked(Call&& call)
 {
     std::lock_guard lock(sessionMutex);
     return call(Session());
@@ -72,7 +70,10 @@ DRIVER_EXPORT std::int32_t PMCloseScanner()
 
 DRIVER_EXPORT std::int32_t PMAbortScan()
 {
-    return Locked([](EmulatedScanner& s) { s.Abort(); return 1; });
+    return Locked([](EmulatedScanner& s) {
+        s.Abort();
+        return 1;
+    });
 }
 
 DRIVER_EXPORT std::int32_t PMGetRom(char* text)
@@ -87,42 +88,66 @@ DRIVER_EXPORT std::int32_t PMGetResolution(const std::uint16_t** table)
 
 DRIVER_EXPORT std::int32_t PMSetResolution(std::int32_t dpi)
 {
-    return Locked([&](EmulatedScanner& s) { s.SetResolution(dpi); return 1; });
+    return Locked([&](EmulatedScanner& s) {
+        s.SetResolution(dpi);
+        return 1;
+    });
 }
 
 DRIVER_EXPORT std::int32_t PMSetMagnification(std::int32_t percent)
 {
-    return Locked([&](EmulatedScanner& s) { s.SetMagnification(percent); return 1; });
+    return Locked([&](EmulatedScanner& s) {
+        s.SetMagnification(percent);
+        return 1;
+    });
 }
 
 DRIVER_EXPORT std::int32_t PMGetMaxScan(std::int32_t, std::uint16_t* width, std::uint16_t* height)
 {
-    return Locked([&](EmulatedScanner& s) { s.GetMaxScan(width, height); return 1; });
+    return Locked([&](EmulatedScanner& s) {
+        s.GetMaxScan(width, height);
+        return 1;
+    });
 }
 
 DRIVER_EXPORT std::int32_t PMSetImageSize(std::int32_t width, std::int32_t height, std::int32_t left, std::int32_t top)
 {
-    return Locked([&](EmulatedScanner& s) { s.SetImageSize(width, height, left, top); return 1; });
+    return Locked([&](EmulatedScanner& s) {
+        s.SetImageSize(width, height, left, top);
+        return 1;
+    });
 }
 
 DRIVER_EXPORT std::int32_t PMGetZoomRange(std::uint16_t* minimum, std::uint16_t* maximum, std::uint16_t* step)
 {
-    return Locked([&](EmulatedScanner& s) { s.GetZoomRange(minimum, maximum, step); return 1; });
+    return Locked([&](EmulatedScanner& s) {
+        s.GetZoomRange(minimum, maximum, step);
+        return 1;
+    });
 }
 
 DRIVER_EXPORT std::int32_t PMSetPixelType(std::int32_t type)
 {
-    return Locked([&](EmulatedScanner& s) { s.SetPixelType(type); return 1; });
+    return Locked([&](EmulatedScanner& s) {
+        s.SetPixelType(type);
+        return 1;
+    });
 }
 
 DRIVER_EXPORT std::int32_t PMInitAcquire(std::int32_t, std::int32_t, AcquisitionRecord* record)
 {
-    return Locked([&](EmulatedScanner& s) { s.InitAcquire(record); return record ? record->status : 0; });
+    return Locked([&](EmulatedScanner& s) {
+        s.InitAcquire(record);
+        return record ? record->status : 0;
+    });
 }
 
 DRIVER_EXPORT std::int32_t PMAcquireImage(std::uint8_t* buffer, std::uint32_t bytes, AcquisitionRecord* record)
 {
-    return Locked([&](EmulatedScanner& s) { s.AcquireImage(buffer, bytes, record); return record ? record->status : 0; });
+    return Locked([&](EmulatedScanner& s) {
+        s.AcquireImage(buffer, bytes, record);
+        return record ? record->status : 0;
+    });
 }
 
 // Settings that change nothing in the emulated image.

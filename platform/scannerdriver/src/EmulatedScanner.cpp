@@ -5,11 +5,9 @@
 
 namespace scannerdriver {
 
-EmulatedScanner::EmulatedScanner(EmulatorConfig config)
-    : config_(std::move(config))
+EmulatedScanner::EmulatedScanner(EmulatorConfig config) : config_(std::move(config))
 {
-    if (config_.resolutions.empty())
-        config_.resolutions.push_back(300);
+    if (config_.resolutions.empty()) config_.resolutions.push_back(300);
     config_.zoomMin = std::max<std::uint16_t>(config_.zoomMin, 1);
     config_.zoomMax = std::max(config_.zoomMax, config_.zoomMin);
     Reset();
@@ -39,8 +37,7 @@ void EmulatedScanner::Queue(const std::uint8_t* bytes, std::size_t count)
 
 std::int32_t EmulatedScanner::Write(const std::uint8_t* bytes, std::int32_t count)
 {
-    if (config_.refuseCommands || bytes == nullptr || count != 2 || bytes[0] != kEscape)
-        return 0;
+    if (config_.refuseCommands || bytes == nullptr || count != 2 || bytes[0] != kEscape) return 0;
     switch (bytes[1]) {
     case kCommandReset: {
         // Resolution, area and magnification are sent as they are set, not
@@ -69,8 +66,7 @@ std::int32_t EmulatedScanner::Write(const std::uint8_t* bytes, std::int32_t coun
 std::int32_t EmulatedScanner::Read(std::uint8_t* buffer, std::int32_t count)
 {
     // All or nothing: a read of more than is queued takes nothing.
-    if (buffer == nullptr || count <= 0 || static_cast<std::size_t>(count) > replies_.size())
-        return 0;
+    if (buffer == nullptr || count <= 0 || static_cast<std::size_t>(count) > replies_.size()) return 0;
     std::copy_n(replies_.begin(), count, buffer);
     replies_.erase(replies_.begin(), replies_.begin() + count);
     return 1;
@@ -78,8 +74,7 @@ std::int32_t EmulatedScanner::Read(std::uint8_t* buffer, std::int32_t count)
 
 std::int32_t EmulatedScanner::GetRom(char* text) const
 {
-    if (text == nullptr)
-        return 0;
+    if (text == nullptr) return 0;
     const std::size_t length = std::min<std::size_t>(config_.rom.size(), kRomTextBytes - 1);
     std::memcpy(text, config_.rom.data(), length);
     text[length] = '\0';
@@ -88,34 +83,25 @@ std::int32_t EmulatedScanner::GetRom(char* text) const
 
 std::int32_t EmulatedScanner::GetResolutions(const std::uint16_t** table) const
 {
-    if (table == nullptr)
-        return 0;
+    if (table == nullptr) return 0;
     *table = config_.resolutions.data();
     return static_cast<std::int32_t>(config_.resolutions.size());
 }
 
 void EmulatedScanner::GetMaxScan(std::uint16_t* width, std::uint16_t* height) const
 {
-    if (width)
-        *width = config_.bedWidth;
-    if (height)
-        *height = config_.bedHeight;
+    if (width) *width = config_.bedWidth;
+    if (height) *height = config_.bedHeight;
 }
 
 void EmulatedScanner::GetZoomRange(std::uint16_t* minimum, std::uint16_t* maximum, std::uint16_t* step) const
 {
-    if (minimum)
-        *minimum = config_.zoomMin;
-    if (maximum)
-        *maximum = config_.zoomMax;
-    if (step)
-        *step = config_.zoomStep;
+    if (minimum) *minimum = config_.zoomMin;
+    if (maximum) *maximum = config_.zoomMax;
+    if (step) *step = config_.zoomStep;
 }
 
-void EmulatedScanner::SetResolution(std::int32_t dpi)
-{
-    dpi_ = std::clamp<std::int32_t>(dpi, 1, MaxResolution());
-}
+void EmulatedScanner::SetResolution(std::int32_t dpi) { dpi_ = std::clamp<std::int32_t>(dpi, 1, MaxResolution()); }
 
 void EmulatedScanner::SetMagnification(std::int32_t percent)
 {
@@ -135,29 +121,25 @@ void EmulatedScanner::SetImageSize(std::int32_t width, std::int32_t height, std:
 
 void EmulatedScanner::SetPixelType(std::int32_t type)
 {
-    if (type == kPixelGrey || type == kPixelColour)
-        pixelType_ = type;
+    if (type == kPixelGrey || type == kPixelColour) pixelType_ = type;
 }
 
 const PageImage* EmulatedScanner::Page()
 {
     if (!pageTried_) {
         pageTried_ = true;
-        if (!config_.page.empty())
-            page_ = PageImage::Read(config_.page);
+        if (!config_.page.empty()) page_ = PageImage::Read(config_.page);
     }
     return page_ ? &*page_ : nullptr;
 }
 
 void EmulatedScanner::InitAcquire(AcquisitionRecord* record)
 {
-    if (record == nullptr)
-        return;
+    if (record == nullptr) return;
     *record = AcquisitionRecord {};
     acquisition_.reset();
     const PageImage* page = Page();
-    if (config_.notReady || page == nullptr)
-        return;
+    if (config_.notReady || page == nullptr) return;
     Acquisition acquisition;
     const std::int64_t scale = std::int64_t(dpi_) * magnification_;
     acquisition.width = static_cast<std::uint32_t>(std::int64_t(areaWidth_) * scale / 10000);
@@ -173,11 +155,9 @@ void EmulatedScanner::InitAcquire(AcquisitionRecord* record)
 
 void EmulatedScanner::AcquireImage(std::uint8_t* buffer, std::uint32_t bytes, AcquisitionRecord* record)
 {
-    if (record == nullptr)
-        return;
+    if (record == nullptr) return;
     *record = AcquisitionRecord {};
-    if (!acquisition_)
-        return;
+    if (!acquisition_) return;
     Acquisition& a = *acquisition_;
     record->width = static_cast<std::int32_t>(a.width);
     record->height = static_cast<std::int32_t>(a.height);
@@ -191,8 +171,7 @@ void EmulatedScanner::AcquireImage(std::uint8_t* buffer, std::uint32_t bytes, Ac
     }
     const std::size_t rowBytes = std::size_t(a.width) * (a.grey ? 1 : 3);
     const std::size_t stride = (rowBytes + 3) & ~std::size_t(3);
-    if (buffer == nullptr || stride == 0 || bytes < stride)
-        return;
+    if (buffer == nullptr || stride == 0 || bytes < stride) return;
     std::uint32_t lines = std::min<std::uint32_t>(static_cast<std::uint32_t>(bytes / stride), remaining);
     if (config_.shortDelivery > 0)
         lines = std::min<std::uint32_t>(lines, static_cast<std::uint32_t>(config_.shortDelivery));
@@ -219,8 +198,7 @@ void EmulatedScanner::AcquireImage(std::uint8_t* buffer, std::uint32_t bytes, Ac
 
 void EmulatedScanner::Abort()
 {
-    if (acquisition_)
-        acquisition_->aborted = true;
+    if (acquisition_) acquisition_->aborted = true;
 }
 
 }

@@ -24,11 +24,11 @@ struct EmulatorConfig {
     std::filesystem::path page;
 
     // Faults that tests switch on.
-    bool notReady = false;      // PMGetScannerStatus refuses the scanner
+    bool notReady = false;       // PMGetScannerStatus refuses the scanner
     bool refuseCommands = false; // PMWrite sends nothing
-    bool badHeader = false;     // the identity reply carries the error status bit
-    int shortDelivery = 0;      // > 0: at most this many lines per PMAcquireImage
-    bool oversizeImage = false; // PMInitAcquire reports a width far beyond the bed
+    bool badHeader = false;      // the identity reply carries the error status bit
+    int shortDelivery = 0;       // > 0: at most this many lines per PMAcquireImage
+    bool oversizeImage = false;  // PMInitAcquire reports a width far beyond the bed
 
     // Unknown keys and malformed values are reported in `problems` and the
     // default kept.

@@ -10,8 +10,7 @@ namespace {
 
 void Fail(std::string* error, const char* why)
 {
-    if (error)
-        *error = why;
+    if (error) *error = why;
 }
 
 // Skips white space and comments of a PNM header.
@@ -20,8 +19,7 @@ void SkipSpace(std::string_view bytes, std::size_t& at)
     while (at < bytes.size()) {
         const char c = bytes[at];
         if (c == '#') {
-            while (at < bytes.size() && bytes[at] != '\n')
-                ++at;
+            while (at < bytes.size() && bytes[at] != '\n') ++at;
         } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') {
             ++at;
         } else {
@@ -34,8 +32,7 @@ bool HeaderNumber(std::string_view bytes, std::size_t& at, std::uint32_t& value)
 {
     SkipSpace(bytes, at);
     const auto result = std::from_chars(bytes.data() + at, bytes.data() + bytes.size(), value);
-    if (result.ec != std::errc())
-        return false;
+    if (result.ec != std::errc()) return false;
     at = static_cast<std::size_t>(result.ptr - bytes.data());
     return true;
 }
@@ -108,26 +105,18 @@ std::optional<PageImage> PageImage::Parse(std::string_view bytes, std::string* e
 
 PageSampler::PageSampler(const PageImage& page, std::uint32_t bedWidth, std::uint32_t bedHeight, std::int64_t left,
                          std::int64_t top, std::int64_t dpi, std::int64_t magnification)
-    : page_(&page)
-    , bedWidth_(std::max<std::uint32_t>(bedWidth, 1))
-    , bedHeight_(std::max<std::uint32_t>(bedHeight, 1))
-    , left_(left)
-    , top_(top)
-    , scale_(std::max<std::int64_t>(dpi * magnification, 1))
+    : page_(&page), bedWidth_(std::max<std::uint32_t>(bedWidth, 1)), bedHeight_(std::max<std::uint32_t>(bedHeight, 1)),
+      left_(left), top_(top), scale_(std::max<std::int64_t>(dpi * magnification, 1))
 {
 }
 
 void PageSampler::Prepare(std::uint32_t width)
 {
     columns_.resize(width);
-    for (std::uint32_t x = 0; x < width; ++x)
-        columns_[x] = Map(left_, x, page_->Width(), bedWidth_);
+    for (std::uint32_t x = 0; x < width; ++x) columns_[x] = Map(left_, x, page_->Width(), bedWidth_);
 }
 
-std::uint32_t PageSampler::Row(std::uint32_t y) const
-{
-    return Map(top_, y, page_->Height(), bedHeight_);
-}
+std::uint32_t PageSampler::Row(std::uint32_t y) const { return Map(top_, y, page_->Height(), bedHeight_); }
 
 std::uint32_t PageSampler::Map(std::int64_t origin, std::uint32_t index, std::uint32_t pageSide,
                                std::uint32_t bedSide) const

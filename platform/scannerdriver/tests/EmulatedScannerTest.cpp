@@ -17,7 +17,8 @@ namespace {
 
 std::string Ppm(int width, int height, int maxValue, std::size_t sampleBytes)
 {
-    std::string text = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n" + std::to_string(maxValue) + "\n";
+    std::string text
+        = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n" + std::to_string(maxValue) + "\n";
     return text + std::string(std::size_t(width) * height * 3 * sampleBytes, '\x10');
 }
 
@@ -35,16 +36,15 @@ TEST_P(PageImageRefuses, ADamagedFile)
     EXPECT_FALSE(error.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PageImageRefuses,
-    ::testing::Values(BadPage { "empty", "" }, BadPage { "ascii", "P3\n1 1\n255\n0 0 0\n" },
-                      BadPage { "noSize", "P6\n" }, BadPage { "zeroWidth", Ppm(0, 5, 255, 1) },
-                      BadPage { "hugeSide", "P6\n4000000000 1\n255\n" },
-                      BadPage { "tooWide", "P6\n20001 1\n255\n" },
-                      BadPage { "zeroRange", "P6\n1 1\n0\n" },
-                      BadPage { "cutShort", Ppm(4, 4, 255, 1).substr(0, 40) },
-                      BadPage { "cutShortWide", Ppm(4, 4, 65535, 2).substr(0, 100) }),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PageImageRefuses,
+                         ::testing::Values(BadPage { "empty", "" }, BadPage { "ascii", "P3\n1 1\n255\n0 0 0\n" },
+                                           BadPage { "noSize", "P6\n" }, BadPage { "zeroWidth", Ppm(0, 5, 255, 1) },
+                                           BadPage { "hugeSide", "P6\n4000000000 1\n255\n" },
+                                           BadPage { "tooWide", "P6\n20001 1\n255\n" },
+                                           BadPage { "zeroRange", "P6\n1 1\n0\n" },
+                                           BadPage { "cutShort", Ppm(4, 4, 255, 1).substr(0, 40) },
+                                           BadPage { "cutShortWide", Ppm(4, 4, 65535, 2).substr(0, 100) }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PageImage, ReadsColourGreyAndWideSamples)
 {
@@ -130,8 +130,7 @@ protected:
         std::ofstream out(folder_ / "page.ppm", std::ios::binary);
         out << "P6 3 10 255\n";
         for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 3; ++x)
-                out << static_cast<char>(x) << static_cast<char>(y) << static_cast<char>(100);
+            for (int x = 0; x < 3; ++x) out << static_cast<char>(x) << static_cast<char>(y) << static_cast<char>(100);
         out.close();
         EmulatorConfig config;
         config.bedWidth = 30;
@@ -208,8 +207,7 @@ TEST(PageSampler, TakesThePixelUnderEachScanPixelsCentre)
     // (0.2, 0.4) inch: scan pixel x covers page pixels 2 + 2x and 3 + 2x.
     std::string bytes = "P6 10 10 255\n";
     for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x)
-            bytes += { static_cast<char>(x), static_cast<char>(y), 0 };
+        for (int x = 0; x < 10; ++x) bytes += { static_cast<char>(x), static_cast<char>(y), 0 };
     const auto page = PageImage::Parse(bytes);
     ASSERT_TRUE(page);
     PageSampler sampler(*page, 100, 100, 20, 40, 5, 100);

@@ -39,8 +39,7 @@ std::string_view Trim(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'))
         text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
     return text;
 }
 
@@ -48,16 +47,14 @@ std::optional<int> ToInt(std::string_view text)
 {
     int value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
 
 std::optional<std::string_view> NextWord(std::string_view& text)
 {
     text = Trim(text);
-    if (text.empty())
-        return std::nullopt;
+    if (text.empty()) return std::nullopt;
     std::size_t end = text.find_first_of(" \t");
     std::string_view word = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end);
@@ -71,18 +68,15 @@ std::optional<EmulatedDevice> ParseDevice(std::string_view line)
     EmulatedDevice device;
     if (colon != std::string_view::npos) {
         std::string_view text = line.substr(colon + 1);
-        if (!text.empty() && text.front() == ' ')
-            text.remove_prefix(1);
-        while (!text.empty() && text.back() == '\r')
-            text.remove_suffix(1);
+        if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
         device.text = std::string(text.substr(0, kInquirySize - 8));
     }
     int numbers[3];
     for (int& number : numbers) {
         auto word = NextWord(head);
         auto value = word ? ToInt(*word) : std::nullopt;
-        if (!value || *value < 0 || *value > 255)
-            return std::nullopt;
+        if (!value || *value < 0 || *value > 255) return std::nullopt;
         number = *value;
     }
     device.address = { numbers[0], numbers[1], 0 };
@@ -94,11 +88,9 @@ std::optional<EmulatedDevice> ParseDevice(std::string_view line)
             continue;
         }
         std::size_t equals = option.find('=');
-        if (equals == std::string_view::npos)
-            return std::nullopt;
+        if (equals == std::string_view::npos) return std::nullopt;
         auto value = ToInt(option.substr(equals + 1));
-        if (!value || *value < 0 || *value > 255)
-            return std::nullopt;
+        if (!value || *value < 0 || *value > 255) return std::nullopt;
         std::string_view key = option.substr(0, equals);
         if (key == "lun")
             device.address.lun = *value;
@@ -126,13 +118,11 @@ public:
             if (std::size_t hash = rest.find('#'); hash != std::string_view::npos && rest.find(':') > hash)
                 rest = rest.substr(0, hash);
             auto keyword = NextWord(rest);
-            if (!keyword)
-                continue;
+            if (!keyword) continue;
             if (*keyword == "adapters") {
                 auto word = NextWord(rest);
                 auto value = word ? ToInt(*word) : std::nullopt;
-                if (value && *value >= 0 && *value <= 255)
-                    declaredAdapters_ = *value;
+                if (value && *value >= 0 && *value <= 255) declaredAdapters_ = *value;
             } else if (*keyword == "device") {
                 // A damaged line describes no device; the others still count.
                 if (auto device = ParseDevice(rest)) {
@@ -142,7 +132,8 @@ public:
             }
         }
         adapters_ = declaredAdapters_ >= 0 ? declaredAdapters_ : highestAdapter + 1;
-        std::stable_sort(devices_.begin(), devices_.end(), [](const EmulatedDevice& a, const EmulatedDevice& b) { return a.address < b.address; });
+        std::stable_sort(devices_.begin(), devices_.end(),
+                         [](const EmulatedDevice& a, const EmulatedDevice& b) { return a.address < b.address; });
     }
 
     int AdapterCount() const override { return adapters_; }
@@ -158,8 +149,7 @@ public:
     {
         ScsiCommandResult result;
         const EmulatedDevice* device = Find(address);
-        if (!device)
-            return result;
+        if (!device) return result;
         if (device->pending) {
             result.pending = true;
             return result;
@@ -170,8 +160,7 @@ public:
             return result;
         }
         result.scsiStatus = device->status;
-        if (device->status != kScsiStatusGood)
-            return result;
+        if (device->status != kScsiStatusGood) return result;
         std::uint8_t inquiry[kInquirySize] = {};
         inquiry[0] = static_cast<std::uint8_t>(device->type & 0x1F);
         inquiry[2] = 2;
@@ -198,11 +187,9 @@ public:
 private:
     const EmulatedDevice* Find(const ScsiDeviceAddress& address) const
     {
-        if (address.adapter >= adapters_)
-            return nullptr;
+        if (address.adapter >= adapters_) return nullptr;
         for (const EmulatedDevice& device : devices_)
-            if (device.address == address)
-                return &device;
+            if (device.address == address) return &device;
         return nullptr;
     }
 
@@ -220,8 +207,7 @@ std::unique_ptr<ScsiBus> OpenEmulatedScsiBus(const std::filesystem::path& busFil
 
 std::unique_ptr<ScsiBus> OpenScsiBus()
 {
-    if (const char* busFile = std::getenv("COPIVA_SCSI_BUS"); busFile && *busFile)
-        return OpenEmulatedScsiBus(busFile);
+    if (const char* busFile = std::getenv("COPIVA_SCSI_BUS"); busFile && *busFile) return OpenEmulatedScsiBus(busFile);
     return OpenScsiGenericBus();
 }
 

@@ -17,13 +17,12 @@ ScsiDeviceFile::ScsiDeviceFile(std::shared_ptr<ScsiBus> bus, ScsiDeviceAddress a
 {
 }
 
-bool ScsiDeviceFile::DeviceIoControl(std::uint32_t code, std::span<const std::uint8_t> in,
-                                     std::span<std::uint8_t> out, std::uint32_t& returned)
+bool ScsiDeviceFile::DeviceIoControl(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
+                                     std::uint32_t& returned)
 {
     returned = 0;
     if (code == IOCTL_SCSI_GET_ADDRESS) {
-        if (out.size() < sizeof(SCSI_ADDRESS))
-            return false;
+        if (out.size() < sizeof(SCSI_ADDRESS)) return false;
         SCSI_ADDRESS address {};
         address.Length = sizeof address;
         address.PortNumber = static_cast<std::uint8_t>(address_.adapter);
@@ -34,17 +33,14 @@ bool ScsiDeviceFile::DeviceIoControl(std::uint32_t code, std::span<const std::ui
         returned = sizeof address;
         return true;
     }
-    if (code == IOCTL_SCSI_PASS_THROUGH)
-        return PassThrough(in, out, returned);
+    if (code == IOCTL_SCSI_PASS_THROUGH) return PassThrough(in, out, returned);
     return false;
 }
 
-bool ScsiDeviceFile::PassThrough(std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
-                                 std::uint32_t& returned)
+bool ScsiDeviceFile::PassThrough(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint32_t& returned)
 {
     SCSI_PASS_THROUGH header {};
-    if (in.size() < sizeof header || out.size() < sizeof header)
-        return false;
+    if (in.size() < sizeof header || out.size() < sizeof header) return false;
     std::memcpy(&header, in.data(), sizeof header);
     // Every area the header names must lie inside the caller's buffer.
     const std::size_t size = out.size();
@@ -55,8 +51,7 @@ bool ScsiDeviceFile::PassThrough(std::span<const std::uint8_t> in, std::span<std
         return false;
     ScsiCommandResult result = bus_->ExecuteIn(address_, std::span(header.Cdb, header.CdbLength),
                                                out.subspan(header.DataBufferOffset, header.DataTransferLength));
-    if (!result.delivered)
-        return false;
+    if (!result.delivered) return false;
     header.ScsiStatus = result.scsiStatus;
     header.PathId = 0;
     header.TargetId = static_cast<std::uint8_t>(address_.target);
@@ -75,12 +70,10 @@ std::unique_ptr<ScsiDeviceFile> CreateScsiDeviceFile(std::string_view deviceName
     std::string_view number = deviceName.substr(kScannerDevicePrefix.size());
     unsigned index = 0;
     auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), index);
-    if (error != std::errc() || end != number.data() + number.size())
-        return nullptr;
+    if (error != std::errc() || end != number.data() + number.size()) return nullptr;
     std::shared_ptr<ScsiBus> bus = OpenScsiBus();
     std::vector<ScsiDeviceAddress> devices = bus->ScannerClassDevices();
-    if (index >= devices.size())
-        return nullptr;
+    if (index >= devices.size()) return nullptr;
     return std::make_unique<ScsiDeviceFile>(std::move(bus), devices[index]);
 }
 

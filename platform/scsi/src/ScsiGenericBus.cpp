@@ -19,11 +19,15 @@ constexpr unsigned kCommandTimeoutMs = 10000;
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) { }
-    ~FileDescriptor() { if (fd_ >= 0) ::close(fd_); }
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int Get() const { return fd_; }
     bool IsOpen() const { return fd_ >= 0; }
+
 private:
     int fd_;
 };
@@ -41,19 +45,17 @@ public:
         for (int n = 0; n < kMaxGenericDevices; ++n) {
             std::filesystem::path node = folder / ("sg" + std::to_string(n));
             std::error_code error;
-            if (!std::filesystem::exists(node, error))
-                continue;
+            if (!std::filesystem::exists(node, error)) continue;
             FileDescriptor fd(::open(node.c_str(), O_RDWR | O_NONBLOCK));
-            if (!fd.IsOpen())
-                continue;
+            if (!fd.IsOpen()) continue;
             sg_scsi_id id {};
-            if (::ioctl(fd.Get(), SG_GET_SCSI_ID, &id) != 0)
-                continue;
+            if (::ioctl(fd.Get(), SG_GET_SCSI_ID, &id) != 0) continue;
             GenericDevice device { { id.host_no, id.scsi_id, id.lun }, id.scsi_type, node };
             adapters_ = std::max(adapters_, id.host_no + 1);
             devices_.push_back(std::move(device));
         }
-        std::sort(devices_.begin(), devices_.end(), [](const GenericDevice& a, const GenericDevice& b) { return a.address < b.address; });
+        std::sort(devices_.begin(), devices_.end(),
+                  [](const GenericDevice& a, const GenericDevice& b) { return a.address < b.address; });
     }
 
     int AdapterCount() const override { return adapters_; }
@@ -69,11 +71,9 @@ public:
     {
         ScsiCommandResult result;
         const GenericDevice* device = Find(address);
-        if (!device || cdb.empty() || cdb.size() > 16)
-            return result;
+        if (!device || cdb.empty() || cdb.size() > 16) return result;
         FileDescriptor fd(::open(device->node.c_str(), O_RDWR));
-        if (!fd.IsOpen())
-            return result;
+        if (!fd.IsOpen()) return result;
         std::uint8_t command[16] = {};
         std::copy(cdb.begin(), cdb.end(), command);
         std::uint8_t sense[32] = {};
@@ -87,8 +87,7 @@ public:
         header.cmdp = command;
         header.sbp = sense;
         header.timeout = kCommandTimeoutMs;
-        if (::ioctl(fd.Get(), SG_IO, &header) != 0 || header.host_status != 0)
-            return result;
+        if (::ioctl(fd.Get(), SG_IO, &header) != 0 || header.host_status != 0) return result;
         result.delivered = true;
         result.scsiStatus = header.status;
         int resid = std::clamp(header.resid, 0, static_cast<int>(data.size()));
@@ -109,8 +108,7 @@ private:
     const GenericDevice* Find(const ScsiDeviceAddress& address) const
     {
         for (const GenericDevice& device : devices_)
-            if (device.address == address)
-                return &device;
+            if (device.address == address) return &device;
         return nullptr;
     }
 

@@ -23,24 +23,21 @@ std::filesystem::path WriteBus(const TempFolder& folder, std::string_view text)
     return path;
 }
 
-std::array<std::uint8_t, 6> Inquiry(std::uint8_t length)
-{
-    return { 0x12, 0, 0, 0, length, 0 };
-}
+std::array<std::uint8_t, 6> Inquiry(std::uint8_t length) { return { 0x12, 0, 0, 0, length, 0 }; }
 
 TEST(EmulatedScsiBusTest, DescribesDevicesAndSkipsDamagedLines)
 {
     TempFolder folder;
     auto bus = OpenEmulatedScsiBus(WriteBus(folder,
-        "# two adapters\n"
-        "adapters 2\n"
-        "device 1 4 3 : KALDO   FB600 SCANNER   1.00\n"
-        "device 0 2 6 length=20 : OTHER   SCANNER\n"
-        "device 0 x 3 : broken\n"
-        "device 0 3 3 bogus=1 : broken\n"
-        "device 0 5 3 status=2 : BUSY\n"
-        "device 7 1 3 : beyond the adapters\n"
-        "device 0 1 0 : DISK\n"));
+                                            "# two adapters\n"
+                                            "adapters 2\n"
+                                            "device 1 4 3 : KALDO   FB600 SCANNER   1.00\n"
+                                            "device 0 2 6 length=20 : OTHER   SCANNER\n"
+                                            "device 0 x 3 : broken\n"
+                                            "device 0 3 3 bogus=1 : broken\n"
+                                            "device 0 5 3 status=2 : BUSY\n"
+                                            "device 7 1 3 : beyond the adapters\n"
+                                            "device 0 1 0 : DISK\n"));
     EXPECT_EQ(bus->AdapterCount(), 2);
     EXPECT_EQ(bus->DeviceType({ 1, 4, 0 }), 3);
     EXPECT_EQ(bus->DeviceType({ 0, 3, 0 }), -1);
@@ -73,8 +70,7 @@ TEST(EmulatedScsiBusTest, MissingOrGarbageFileIsAnEmptyBus)
     TempFolder folder;
     EXPECT_EQ(OpenEmulatedScsiBus(folder / "none.txt")->AdapterCount(), 0);
     std::string garbage;
-    for (int i = 0; i < 4096; ++i)
-        garbage += static_cast<char>((i * 73) & 255);
+    for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 73) & 255);
     auto bus = OpenEmulatedScsiBus(WriteBus(folder, garbage));
     EXPECT_TRUE(bus->ScannerClassDevices().empty());
 }
@@ -107,18 +103,18 @@ TEST_F(ScannerDeviceFileTest, DeviceNamesSelectScannerClassDevices)
         int target;
     };
     const Case cases[] = {
-        { "\\\\.\\Scanner0", 2 }, { "\\\\.\\scanner1", 3 }, { "\\\\.\\Scanner2", -1 }, { "\\\\.\\Scanner", -1 },
+        { "\\\\.\\Scanner0", 2 },  { "\\\\.\\scanner1", 3 },   { "\\\\.\\Scanner2", -1 }, { "\\\\.\\Scanner", -1 },
         { "\\\\.\\ScannerX", -1 }, { "\\\\.\\Scanner1 ", -1 }, { "Scanner0", -1 },
     };
     for (const Case& c : cases) {
         auto file = CreateScsiDeviceFile(c.name);
         EXPECT_EQ(file != nullptr, c.target >= 0) << c.name;
-        if (!file)
-            continue;
+        if (!file) continue;
         SCSI_ADDRESS address {};
         std::uint32_t returned = 0;
         ASSERT_TRUE(file->DeviceIoControl(IOCTL_SCSI_GET_ADDRESS, {},
-                                          std::span(reinterpret_cast<std::uint8_t*>(&address), sizeof address), returned));
+                                          std::span(reinterpret_cast<std::uint8_t*>(&address), sizeof address),
+                                          returned));
         EXPECT_EQ(returned, 8u);
         EXPECT_EQ(address.TargetId, c.target);
     }
@@ -133,11 +129,8 @@ TEST_F(ScannerDeviceFileTest, PassThroughStaysInsideTheCallersBuffer)
         bool accepted;
     };
     const Case cases[] = {
-        { 76, 36, 44, 32, true },
-        { 76, 200, 44, 32, false },
-        { 300, 4, 44, 32, false },
-        { 76, 36, 200, 32, false },
-        { 0, 36, 44, 32, false },
+        { 76, 36, 44, 32, true },   { 76, 200, 44, 32, false }, { 300, 4, 44, 32, false },
+        { 76, 36, 200, 32, false }, { 0, 36, 44, 32, false },
     };
     for (const Case& c : cases) {
         std::array<std::uint8_t, 204> buffer {};
@@ -153,7 +146,8 @@ TEST_F(ScannerDeviceFileTest, PassThroughStaysInsideTheCallersBuffer)
         header.Cdb[4] = 36;
         std::memcpy(buffer.data(), &header, sizeof header);
         std::uint32_t returned = 0;
-        EXPECT_EQ(file->DeviceIoControl(IOCTL_SCSI_PASS_THROUGH, std::span(buffer.data(), 44), buffer, returned), c.accepted)
+        EXPECT_EQ(file->DeviceIoControl(IOCTL_SCSI_PASS_THROUGH, std::span(buffer.data(), 44), buffer, returned),
+                  c.accepted)
             << c.dataOffset << "/" << c.dataLength;
         if (c.accepted) {
             std::memcpy(&header, buffer.data(), sizeof header);
@@ -169,8 +163,9 @@ TEST_F(ScannerDeviceFileTest, PassThroughStaysInsideTheCallersBuffer)
 TEST(AspiLibraryTest, AnswersRequestsOverTheEmulatedBus)
 {
     TempFolder folder;
-    ScopedEnvironment bus("COPIVA_SCSI_BUS",
-                          WriteBus(folder, "adapters 1\ndevice 0 4 3 : KALDO   FB600\ndevice 0 5 3 pending : HUNG\n").c_str());
+    ScopedEnvironment bus(
+        "COPIVA_SCSI_BUS",
+        WriteBus(folder, "adapters 1\ndevice 0 4 3 : KALDO   FB600\ndevice 0 5 3 pending : HUNG\n").c_str());
     auto library = platform::Library::Load(std::filesystem::path(COPIVA_TEST_PROGRAM_DIR), "WNASPI32.DLL");
     ASSERT_TRUE(library) << platform::Library::LastLoadError();
     auto* info = library->Entry<aspi::GetASPI32SupportInfoFunction>("GetASPI32SupportInfo");

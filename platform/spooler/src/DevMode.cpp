@@ -7,8 +7,7 @@ namespace platform {
 
 void CopyToField(std::span<char> field, std::string_view text)
 {
-    if (field.empty())
-        return;
+    if (field.empty()) return;
     std::fill(field.begin(), field.end(), '\0');
     const std::size_t count = std::min(text.size(), field.size() - 1);
     std::copy_n(text.begin(), count, field.begin());
@@ -34,16 +33,13 @@ DevModeRecord::DevModeRecord(std::string_view deviceName, std::uint16_t driverVe
 
 std::optional<DevModeRecord> DevModeRecord::FromBytes(std::span<const std::byte> bytes)
 {
-    if (bytes.size() < sizeof(DevMode))
-        return std::nullopt;
+    if (bytes.size() < sizeof(DevMode)) return std::nullopt;
     DevMode fields;
     std::memcpy(&fields, bytes.data(), sizeof fields);
     // A record whose public part is not ours cannot be read field by field.
-    if (fields.dmSize != sizeof(DevMode))
-        return std::nullopt;
+    if (fields.dmSize != sizeof(DevMode)) return std::nullopt;
     const std::size_t size = std::size_t { fields.dmSize } + fields.dmDriverExtra;
-    if (bytes.size() < size)
-        return std::nullopt;
+    if (bytes.size() < size) return std::nullopt;
     return DevModeRecord(std::vector<std::byte>(bytes.begin(), bytes.begin() + size));
 }
 
@@ -99,8 +95,7 @@ bool DevModeRecord::SetOptions(const std::vector<std::pair<std::string, std::str
         packed += '\0';
     }
     const std::size_t room = bytes_.size() - sizeof(DevMode);
-    if (packed.size() + 1 > room && !(packed.empty() && room == 0))
-        return false;
+    if (packed.size() + 1 > room && !(packed.empty() && room == 0)) return false;
     std::byte* extra = bytes_.data() + sizeof(DevMode);
     std::fill(extra, bytes_.data() + bytes_.size(), std::byte { 0 });
     std::memcpy(extra, packed.data(), packed.size());

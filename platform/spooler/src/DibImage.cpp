@@ -5,8 +5,7 @@
 
 namespace platform {
 
-QImage DibRowsToImage(const void* bits, const BitmapInfoHeader& header, int xSrc, int ySrc, int srcWidth,
-                      int srcHeight)
+QImage DibRowsToImage(const void* bits, const BitmapInfoHeader& header, int xSrc, int ySrc, int srcWidth, int srcHeight)
 {
     if (!bits || header.biSize < sizeof(BitmapInfoHeader) || header.biBitCount != 24 || header.biCompression != 0
         || header.biPlanes != 1 || header.biWidth <= 0 || header.biHeight == 0)
@@ -20,8 +19,7 @@ QImage DibRowsToImage(const void* bits, const BitmapInfoHeader& header, int xSrc
     const bool bottomUp = header.biHeight > 0;
 
     QImage image(srcWidth, srcHeight, QImage::Format_RGB888);
-    if (image.isNull())
-        return {};
+    if (image.isNull()) return {};
     const auto* base = static_cast<const unsigned char*>(bits);
     for (int y = 0; y < srcHeight; ++y) {
         // A bottom-up bitmap stores its bottom row first, and its source

@@ -22,8 +22,7 @@ PageDeviceContext::PageDeviceContext(PageSetup setup, std::unique_ptr<DocumentOu
 PageDeviceContext::~PageDeviceContext()
 {
     // A document still open when the context goes is abandoned, never sent.
-    if (state_ != State::Idle)
-        Discard();
+    if (state_ != State::Idle) Discard();
 }
 
 int PageDeviceContext::GetDeviceCaps(int index) const
@@ -33,18 +32,29 @@ int PageDeviceContext::GetDeviceCaps(int index) const
     const QRect printable = setup_.layout.paintRectPixels(dpi);
     const auto millimetres = [dpi](int pixels) { return static_cast<int>(std::lround(pixels * 25.4 / dpi)); };
     switch (index) {
-    case HORZRES: return printable.width();
-    case VERTRES: return printable.height();
-    case HORZSIZE: return millimetres(printable.width());
-    case VERTSIZE: return millimetres(printable.height());
+    case HORZRES:
+        return printable.width();
+    case VERTRES:
+        return printable.height();
+    case HORZSIZE:
+        return millimetres(printable.width());
+    case VERTSIZE:
+        return millimetres(printable.height());
     case LOGPIXELSX:
-    case LOGPIXELSY: return dpi;
-    case PHYSICALWIDTH: return paper.width();
-    case PHYSICALHEIGHT: return paper.height();
-    case PHYSICALOFFSETX: return printable.left() - paper.left();
-    case PHYSICALOFFSETY: return printable.top() - paper.top();
-    case RASTERCAPS: return RC_BITBLT | RC_DI_BITMAP | RC_STRETCHDIB;
-    default: return 0;
+    case LOGPIXELSY:
+        return dpi;
+    case PHYSICALWIDTH:
+        return paper.width();
+    case PHYSICALHEIGHT:
+        return paper.height();
+    case PHYSICALOFFSETX:
+        return printable.left() - paper.left();
+    case PHYSICALOFFSETY:
+        return printable.top() - paper.top();
+    case RASTERCAPS:
+        return RC_BITBLT | RC_DI_BITMAP | RC_STRETCHDIB;
+    default:
+        return 0;
     }
 }
 
@@ -52,11 +62,9 @@ void PageDeviceContext::SetAbortProc(std::function<bool()> abortProc) { abortPro
 
 int PageDeviceContext::StartDoc(const DocInfo& info)
 {
-    if (state_ != State::Idle)
-        return SP_ERROR;
+    if (state_ != State::Idle) return SP_ERROR;
     auto workFile = output_->CreateWorkFile();
-    if (!workFile)
-        return SP_ERROR;
+    if (!workFile) return SP_ERROR;
     workFile_ = *workFile;
     docName_ = info.docName;
 
@@ -86,11 +94,9 @@ int PageDeviceContext::StartDoc(const DocInfo& info)
 
 int PageDeviceContext::StartPage()
 {
-    if (state_ != State::InDocument)
-        return SP_ERROR;
+    if (state_ != State::InDocument) return SP_ERROR;
     // Qt opens the first page with the painter; every further one is new.
-    if (pagesStarted_ > 0 && !printer_->newPage())
-        return SP_ERROR;
+    if (pagesStarted_ > 0 && !printer_->newPage()) return SP_ERROR;
     ++pagesStarted_;
     state_ = State::InPage;
     return 1;
@@ -98,8 +104,7 @@ int PageDeviceContext::StartPage()
 
 int PageDeviceContext::EndPage()
 {
-    if (state_ != State::InPage)
-        return SP_ERROR;
+    if (state_ != State::InPage) return SP_ERROR;
     state_ = State::InDocument;
     if (abortProc_ && !abortProc_()) {
         AbortDoc();
@@ -110,8 +115,7 @@ int PageDeviceContext::EndPage()
 
 int PageDeviceContext::EndDoc()
 {
-    if (state_ == State::Idle)
-        return SP_ERROR;
+    if (state_ == State::Idle) return SP_ERROR;
     const bool drawn = painter_->end();
     painter_.reset();
     printer_.reset();
@@ -125,16 +129,14 @@ int PageDeviceContext::EndDoc()
 
 int PageDeviceContext::AbortDoc()
 {
-    if (state_ == State::Idle)
-        return SP_ERROR;
+    if (state_ == State::Idle) return SP_ERROR;
     Discard();
     return 1;
 }
 
 void PageDeviceContext::Discard()
 {
-    if (painter_ && painter_->isActive())
-        painter_->end();
+    if (painter_ && painter_->isActive()) painter_->end();
     painter_.reset();
     printer_.reset();
     state_ = State::Idle;
@@ -148,11 +150,9 @@ void PageDeviceContext::Discard()
 int PageDeviceContext::StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                                      int srcWidth, int srcHeight, const void* bits, const BitmapInfoHeader& header)
 {
-    if (state_ != State::InPage || destWidth <= 0 || destHeight <= 0)
-        return GDI_ERROR;
+    if (state_ != State::InPage || destWidth <= 0 || destHeight <= 0) return GDI_ERROR;
     const QImage image = DibRowsToImage(bits, header, xSrc, ySrc, srcWidth, srcHeight);
-    if (image.isNull())
-        return GDI_ERROR;
+    if (image.isNull()) return GDI_ERROR;
     painter_->drawImage(QRect(xDest, yDest, destWidth, destHeight), image);
     return srcHeight;
 }
@@ -176,13 +176,22 @@ namespace {
 QFont MakeFont(const LogFont& wanted)
 {
     QFont font;
-    if (!wanted.faceName.empty())
-        font.setFamily(QString::fromStdString(wanted.faceName));
+    if (!wanted.faceName.empty()) font.setFamily(QString::fromStdString(wanted.faceName));
     switch (wanted.pitchAndFamily & 0xf0) {
-    case FF_MODERN: font.setStyleHint(QFont::Monospace); if (wanted.faceName.empty()) font.setFamily(QStringLiteral("Liberation Mono")); break;
-    case FF_ROMAN: font.setStyleHint(QFont::Serif); if (wanted.faceName.empty()) font.setFamily(QStringLiteral("Liberation Serif")); break;
-    case FF_SWISS: font.setStyleHint(QFont::SansSerif); if (wanted.faceName.empty()) font.setFamily(QStringLiteral("Liberation Sans")); break;
-    default: break;
+    case FF_MODERN:
+        font.setStyleHint(QFont::Monospace);
+        if (wanted.faceName.empty()) font.setFamily(QStringLiteral("Liberation Mono"));
+        break;
+    case FF_ROMAN:
+        font.setStyleHint(QFont::Serif);
+        if (wanted.faceName.empty()) font.setFamily(QStringLiteral("Liberation Serif"));
+        break;
+    case FF_SWISS:
+        font.setStyleHint(QFont::SansSerif);
+        if (wanted.faceName.empty()) font.setFamily(QStringLiteral("Liberation Sans"));
+        break;
+    default:
+        break;
     }
     font.setWeight(wanted.weight >= 600 ? QFont::Bold : QFont::Normal);
     font.setItalic(wanted.italic);
@@ -194,8 +203,7 @@ QFont MakeFont(const LogFont& wanted)
         // A cell height: fit ascent and descent into it.
         const QFontMetricsF metrics(font);
         const double cell = metrics.ascent() + metrics.descent();
-        if (cell > 0)
-            font.setPixelSize(std::max(1, static_cast<int>(std::lround(height * height / cell))));
+        if (cell > 0) font.setPixelSize(std::max(1, static_cast<int>(std::lround(height * height / cell))));
     }
     if (wanted.width > 0) {
         const QFontMetricsF metrics(font);
@@ -210,8 +218,7 @@ QFont MakeFont(const LogFont& wanted)
 
 bool PageDeviceContext::TextOut(int x, int y, std::string_view text)
 {
-    if (state_ != State::InPage)
-        return false;
+    if (state_ != State::InPage) return false;
     const QString string = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
     const QFont font = MakeFont(font_);
     const QFontMetricsF metrics(font, printer_.get());

@@ -24,7 +24,7 @@ public:
 };
 
 struct PageSetup {
-    QPageLayout layout;  // paper and printable area
+    QPageLayout layout; // paper and printable area
     int dpi = 300;
     bool colour = true;
     int copies = 1;

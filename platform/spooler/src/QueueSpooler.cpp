@@ -37,18 +37,16 @@ QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(),
 
 std::optional<QPrinterInfo> QueueInfo(std::string_view name)
 {
-    if (name.empty())
-        return std::nullopt;
+    if (name.empty()) return std::nullopt;
     QPrinterInfo info = QPrinterInfo::printerInfo(ToQString(name));
-    if (info.isNull())
-        return std::nullopt;
+    if (info.isNull()) return std::nullopt;
     return info;
 }
 
 std::vector<QPageSize> PdfPageSizes()
 {
-    return { QPageSize(QPageSize::Letter), QPageSize(QPageSize::Legal), QPageSize(QPageSize::Executive),
-             QPageSize(QPageSize::Tabloid), QPageSize(QPageSize::A3), QPageSize(QPageSize::A4),
+    return { QPageSize(QPageSize::Letter),  QPageSize(QPageSize::Legal), QPageSize(QPageSize::Executive),
+             QPageSize(QPageSize::Tabloid), QPageSize(QPageSize::A3),    QPageSize(QPageSize::A4),
              QPageSize(QPageSize::A5) };
 }
 
@@ -59,13 +57,19 @@ std::vector<int> PdfResolutions() { return { 150, 300, 600, 1200 }; }
 std::string PaperName(const QPageSize& size)
 {
     switch (size.id()) {
-    case QPageSize::Letter: return "Letter";
-    case QPageSize::Legal: return "Legal";
-    default: return size.name().toStdString();
+    case QPageSize::Letter:
+        return "Letter";
+    case QPageSize::Legal:
+        return "Legal";
+    default:
+        return size.name().toStdString();
     }
 }
 
-std::int16_t TenthsOfMillimetre(double millimetres) { return static_cast<std::int16_t>(std::lround(millimetres * 10.0)); }
+std::int16_t TenthsOfMillimetre(double millimetres)
+{
+    return static_cast<std::int16_t>(std::lround(millimetres * 10.0));
+}
 
 void SetPaperFields(DevMode& fields, const QPageSize& size)
 {
@@ -114,8 +118,7 @@ std::string SafeFileStem(std::string_view docName)
     }
     const auto first = stem.find_first_not_of(". ");
     stem = first == std::string::npos ? std::string() : stem.substr(first);
-    if (stem.size() > 120)
-        stem.resize(120);
+    if (stem.size() > 120) stem.resize(120);
     return stem.empty() ? std::string("document") : stem;
 }
 
@@ -123,8 +126,7 @@ std::optional<std::filesystem::path> MakeWorkFile(const std::filesystem::path& f
 {
     std::string pattern = (folder / prefix).string() + "XXXXXX";
     const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        return std::nullopt;
+    if (fd < 0) return std::nullopt;
     ::close(fd);
     return std::filesystem::path(pattern);
 }
@@ -136,8 +138,7 @@ public:
         folder_ = PdfOutputFolder();
         std::error_code error;
         std::filesystem::create_directories(folder_, error);
-        if (error || !std::filesystem::is_directory(folder_, error))
-            return std::nullopt;
+        if (error || !std::filesystem::is_directory(folder_, error)) return std::nullopt;
         return MakeWorkFile(folder_, ".copiva-print-");
     }
 
@@ -148,10 +149,8 @@ public:
             const std::string name = n == 1 ? stem + ".pdf" : stem + " (" + std::to_string(n) + ").pdf";
             const std::filesystem::path target = folder_ / name;
             // A hard link never replaces a file that is already there.
-            if (::link(workFile.c_str(), target.c_str()) == 0)
-                return true;
-            if (errno != EEXIST)
-                return false;
+            if (::link(workFile.c_str(), target.c_str()) == 0) return true;
+            if (errno != EEXIST) return false;
         }
         return false;
     }
@@ -170,8 +169,7 @@ public:
     std::optional<std::filesystem::path> CreateWorkFile() override
     {
         std::filesystem::path folder = TempDirectory();
-        if (folder.empty())
-            folder = ".";
+        if (folder.empty()) folder = ".";
         return MakeWorkFile(folder, "copiva-job-");
     }
 
@@ -179,8 +177,7 @@ public:
     {
         cups_option_t* options = nullptr;
         int count = 0;
-        for (const auto& [key, value] : options_)
-            count = cupsAddOption(key.c_str(), value.c_str(), count, &options);
+        for (const auto& [key, value] : options_) count = cupsAddOption(key.c_str(), value.c_str(), count, &options);
         const int job = cupsPrintFile(queue_.c_str(), workFile.c_str(), docName.c_str(), count, options);
         cupsFreeOptions(count, options);
         return job > 0;
@@ -195,42 +192,37 @@ PageSetup SetupFrom(const DevMode& fields, const QPageSize& fallbackPaper, const
 {
     PageSetup setup;
     const QPageSize paper = RecordPageSize(fields, fallbackPaper);
-    const auto orientation = fields.dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
-                                                                        : QPageLayout::Portrait;
+    const auto orientation
+        = fields.dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait;
     setup.layout = QPageLayout(paper, orientation, margins, QPageLayout::Point, margins);
     setup.dpi = fields.dmPrintQuality > 0 ? fields.dmPrintQuality
-        : fields.dmYResolution > 0       ? fields.dmYResolution
-                                         : fallbackDpi;
+        : fields.dmYResolution > 0        ? fields.dmYResolution
+                                          : fallbackDpi;
     setup.colour = fields.dmColor != DMCOLOR_MONOCHROME;
     setup.copies = fields.dmCopies > 0 ? fields.dmCopies : 1;
     return setup;
 }
 
-}  // namespace
+} // namespace
 
 // Options from a stored settings record reach the queue only as the
 // queue's own settings: never as job attributes that would change where,
 // whether or as whom the job prints.
 bool IsQueueOption(std::string_view key)
 {
-    if (key.empty() || key.size() > 64)
-        return false;
+    if (key.empty() || key.size() > 64) return false;
     for (const char c : key) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
             || c == '_' || c == '.';
-        if (!plain)
-            return false;
+        if (!plain) return false;
     }
     for (const std::string_view reserved : { "job-", "document-", "printer-", "requesting-", "notify-" })
-        if (key.substr(0, reserved.size()) == reserved)
-            return false;
+        if (key.substr(0, reserved.size()) == reserved) return false;
     for (const std::string_view reserved : { "copies", "PageSize", "media", "destination-uris", "attributes-charset",
                                              "attributes-natural-language", "compression", "ipp-attribute-fidelity" })
-        if (key == reserved)
-            return false;
+        if (key == reserved) return false;
     return true;
 }
-
 
 QPageSize RecordPageSize(const DevMode& fields, const QPageSize& fallback)
 {
@@ -238,13 +230,11 @@ QPageSize RecordPageSize(const DevMode& fields, const QPageSize& fallback)
         && fields.dmPaperWidth > 0 && fields.dmPaperLength > 0) {
         const QSizeF mm(fields.dmPaperWidth / 10.0, fields.dmPaperLength / 10.0);
         QPageSize size(mm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
-        if (size.isValid())
-            return size;
+        if (size.isValid()) return size;
     }
     if ((fields.dmFields & DM_PAPERSIZE) && fields.dmPaperSize > 0 && fields.dmPaperSize < kUserPaperCode) {
         QPageSize size(QPageSize::id(fields.dmPaperSize));
-        if (size.isValid() && size.id() != QPageSize::Custom)
-            return size;
+        if (size.isValid() && size.id() != QPageSize::Custom) return size;
     }
     return fallback;
 }
@@ -253,8 +243,7 @@ std::vector<PrinterRecord> QueueSpooler::EnumPrinters()
 {
     std::vector<PrinterRecord> printers;
     for (const QString& name : QPrinterInfo::availablePrinterNames()) {
-        if (auto record = GetPrinter(name.toStdString()))
-            printers.push_back(*record);
+        if (auto record = GetPrinter(name.toStdString())) printers.push_back(*record);
     }
     printers.push_back(*GetPrinter(kPdfPrinterName));
     return printers;
@@ -266,23 +255,20 @@ std::optional<PrinterRecord> QueueSpooler::GetPrinter(std::string_view name)
         return PrinterRecord { std::string(kPdfPrinterName), std::string(kPdfPrinterDriver),
                                std::string(kPdfPrinterPort) };
     const auto info = QueueInfo(name);
-    if (!info)
-        return std::nullopt;
+    if (!info) return std::nullopt;
     PrinterRecord record;
     record.name = info->printerName().toStdString();
     record.driver = info->makeAndModel().toStdString();
     // Qt does not tell where a queue prints to; the print system does.
     const std::string queue(name);
     if (cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr)) {
-        if (const char* uri = cupsGetOption("device-uri", dest->num_options, dest->options))
-            record.port = uri;
+        if (const char* uri = cupsGetOption("device-uri", dest->num_options, dest->options)) record.port = uri;
         if (record.driver.empty())
             if (const char* model = cupsGetOption("printer-make-and-model", dest->num_options, dest->options))
                 record.driver = model;
         cupsFreeDests(1, dest);
     }
-    if (record.port.empty())
-        record.port = "cups:" + record.name;
+    if (record.port.empty()) record.port = "cups:" + record.name;
     return record;
 }
 
@@ -294,14 +280,11 @@ std::string QueueSpooler::DefaultPrinterName()
 
 std::optional<DevModeRecord> QueueSpooler::DefaultDevMode(std::string_view name)
 {
-    if (IsPdfPrinter(name))
-        return MakeDefaultRecord(name, QPageSize(QPageSize::Letter), kPdfDefaultDpi, true);
+    if (IsPdfPrinter(name)) return MakeDefaultRecord(name, QPageSize(QPageSize::Letter), kPdfDefaultDpi, true);
     const auto info = QueueInfo(name);
-    if (!info)
-        return std::nullopt;
+    if (!info) return std::nullopt;
     QPageSize paper = info->defaultPageSize();
-    if (!paper.isValid())
-        paper = QPageSize(QPageSize::Letter);
+    if (!paper.isValid()) paper = QPageSize(QPageSize::Letter);
     const bool colour = info->defaultColorMode() != QPrinter::GrayScale;
     return MakeDefaultRecord(name, paper, QueueDefaultResolution(*info), colour);
 }
@@ -309,28 +292,20 @@ std::optional<DevModeRecord> QueueSpooler::DefaultDevMode(std::string_view name)
 bool QueueSpooler::MergeDevMode(std::string_view name, DevModeRecord& record)
 {
     auto defaults = DefaultDevMode(name);
-    if (!defaults)
-        return false;
+    if (!defaults) return false;
     const DevMode base = defaults->Public();
     DevMode fields = record.Public();
-    if (fields.dmSize != base.dmSize || fields.dmDriverExtra != base.dmDriverExtra)
-        return false;
+    if (fields.dmSize != base.dmSize || fields.dmDriverExtra != base.dmDriverExtra) return false;
     // Fields the record does not name keep what the record holds; the
     // named ones are checked and completed.
     const QPageSize basePaper = RecordPageSize(base, QPageSize(QPageSize::Letter));
     const QPageSize paper = RecordPageSize(fields, basePaper);
-    if (fields.dmFields & (DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH))
-        SetPaperFields(fields, paper);
-    if (fields.dmPrintQuality <= 0)
-        fields.dmPrintQuality = base.dmPrintQuality;
-    if (fields.dmYResolution <= 0)
-        fields.dmYResolution = fields.dmPrintQuality;
-    if (fields.dmOrientation != DMORIENT_LANDSCAPE)
-        fields.dmOrientation = DMORIENT_PORTRAIT;
-    if (fields.dmColor != DMCOLOR_MONOCHROME)
-        fields.dmColor = DMCOLOR_COLOR;
-    if (fields.dmCopies <= 0)
-        fields.dmCopies = 1;
+    if (fields.dmFields & (DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH)) SetPaperFields(fields, paper);
+    if (fields.dmPrintQuality <= 0) fields.dmPrintQuality = base.dmPrintQuality;
+    if (fields.dmYResolution <= 0) fields.dmYResolution = fields.dmPrintQuality;
+    if (fields.dmOrientation != DMORIENT_LANDSCAPE) fields.dmOrientation = DMORIENT_PORTRAIT;
+    if (fields.dmColor != DMCOLOR_MONOCHROME) fields.dmColor = DMCOLOR_COLOR;
+    if (fields.dmCopies <= 0) fields.dmCopies = 1;
     CopyToField(fields.dmDeviceName, name);
     fields.dmFields = kAllFields;
     record.SetPublic(fields);
@@ -339,23 +314,20 @@ bool QueueSpooler::MergeDevMode(std::string_view name, DevModeRecord& record)
 
 bool QueueSpooler::ShowDevModeDialog(std::string_view name, DevModeRecord& record, bool writeBack)
 {
-    if (!GetPrinter(name))
-        return false;
+    if (!GetPrinter(name)) return false;
     const DevMode fields = record.Public();
     QPrinter printer(QPrinter::HighResolution);
-    if (!IsPdfPrinter(name))
-        printer.setPrinterName(ToQString(name));
+    if (!IsPdfPrinter(name)) printer.setPrinterName(ToQString(name));
     printer.setPageSize(RecordPageSize(fields, QPageSize(QPageSize::Letter)));
     printer.setPageOrientation(fields.dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
                                                                           : QPageLayout::Portrait);
     QPageSetupDialog dialog(&printer);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
+    if (dialog.exec() != QDialog::Accepted) return false;
     if (writeBack) {
         DevMode changed = fields;
         SetPaperFields(changed, printer.pageLayout().pageSize());
-        changed.dmOrientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE
-                                                                                              : DMORIENT_PORTRAIT;
+        changed.dmOrientation
+            = printer.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
         record.SetPublic(changed);
     }
     return true;
@@ -368,8 +340,7 @@ std::optional<std::vector<PaperInfo>> QueueSpooler::Papers(std::string_view name
         sizes = PdfPageSizes();
     } else {
         const auto info = QueueInfo(name);
-        if (!info)
-            return std::nullopt;
+        if (!info) return std::nullopt;
         const auto listed = info->supportedPageSizes();
         sizes.assign(listed.begin(), listed.end());
     }
@@ -388,22 +359,19 @@ std::optional<std::vector<ResolutionInfo>> QueueSpooler::Resolutions(std::string
         dpis = PdfResolutions();
     } else {
         const auto info = QueueInfo(name);
-        if (!info)
-            return std::nullopt;
+        if (!info) return std::nullopt;
         const auto listed = info->supportedResolutions();
         dpis.assign(listed.begin(), listed.end());
     }
     std::vector<ResolutionInfo> resolutions;
-    for (const int dpi : dpis)
-        resolutions.push_back({ dpi, dpi });
+    for (const int dpi : dpis) resolutions.push_back({ dpi, dpi });
     return resolutions;
 }
 
 std::unique_ptr<DeviceContext> QueueSpooler::CreateDC(std::string_view name, const DevModeRecord* record)
 {
     const auto defaults = DefaultDevMode(name);
-    if (!defaults)
-        return nullptr;
+    if (!defaults) return nullptr;
     const DevMode base = defaults->Public();
     const DevMode fields = record ? record->Public() : base;
     const QPageSize basePaper = RecordPageSize(base, QPageSize(QPageSize::Letter));
@@ -415,8 +383,7 @@ std::unique_ptr<DeviceContext> QueueSpooler::CreateDC(std::string_view name, con
     }
 
     const auto info = QueueInfo(name);
-    if (!info)
-        return nullptr;
+    if (!info) return nullptr;
     const QPageSize paper = RecordPageSize(fields, basePaper);
     // The queue's own unprintable margins for this paper.
     QPrinter native(*info, QPrinter::HighResolution);
@@ -427,12 +394,9 @@ std::unique_ptr<DeviceContext> QueueSpooler::CreateDC(std::string_view name, con
     std::vector<std::pair<std::string, std::string>> options;
     if (record)
         for (auto& option : record->Options())
-            if (IsQueueOption(option.first))
-                options.push_back(std::move(option));
-    if (!paper.key().isEmpty())
-        options.emplace_back("PageSize", paper.key().toStdString());
-    if (setup.copies > 1)
-        options.emplace_back("copies", std::to_string(setup.copies));
+            if (IsQueueOption(option.first)) options.push_back(std::move(option));
+    if (!paper.key().isEmpty()) options.emplace_back("PageSize", paper.key().toStdString());
+    if (setup.copies > 1) options.emplace_back("copies", std::to_string(setup.copies));
     return std::make_unique<PageDeviceContext>(std::move(setup),
                                                std::make_unique<QueueOutput>(std::string(name), std::move(options)));
 }
@@ -454,21 +418,17 @@ ScopedSpoolerForTesting::~ScopedSpoolerForTesting() { testSpooler = previous_; }
 std::filesystem::path PdfOutputFolder()
 {
     const std::string configured = GetProfileString("Copiva PDF", "Folder", "");
-    if (!configured.empty())
-        return std::filesystem::path(configured);
+    if (!configured.empty()) return std::filesystem::path(configured);
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (documents.isEmpty())
-        documents = QString::fromLocal8Bit(std::getenv("HOME") ? std::getenv("HOME") : ".");
+    if (documents.isEmpty()) documents = QString::fromLocal8Bit(std::getenv("HOME") ? std::getenv("HOME") : ".");
     return std::filesystem::path(documents.toStdString()) / "Copiva";
 }
 
 void EnsureDefaultPrinterEntry(Spooler& spooler)
 {
-    if (!GetProfileString("windows", "device", "").empty())
-        return;
+    if (!GetProfileString("windows", "device", "").empty()) return;
     const auto printer = spooler.GetPrinter(spooler.DefaultPrinterName());
-    if (!printer)
-        return;
+    if (!printer) return;
     WriteProfileString("windows", "device", printer->name + ",winspool," + printer->port);
 }
 

@@ -17,8 +17,7 @@ public:
     bool MergeDevMode(std::string_view name, DevModeRecord& record) override;
     bool ShowDevModeDialog(std::string_view name, DevModeRecord& record, bool writeBack) override;
     std::optional<std::vector<PaperInfo>> Papers(std::string_view name, const DevModeRecord* record) override;
-    std::optional<std::vector<ResolutionInfo>> Resolutions(std::string_view name,
-                                                           const DevModeRecord* record) override;
+    std::optional<std::vector<ResolutionInfo>> Resolutions(std::string_view name, const DevModeRecord* record) override;
     std::unique_ptr<DeviceContext> CreateDC(std::string_view name, const DevModeRecord* record) override;
 };
 

@@ -39,7 +39,7 @@ TEST(DevModeRecord, BytesFromFilesAreCheckedBeforeUse)
 
     struct Case {
         const char* what;
-        long sizeChange;  // bytes added to (or taken from) the block
+        long sizeChange; // bytes added to (or taken from) the block
         std::uint16_t dmSize;
         bool readable;
     };
@@ -86,12 +86,20 @@ TEST(QueueOptions, OnlyTheQueuesOwnSettingsPass)
         bool passes;
     };
     const Case cases[] = {
-        { "MediaType", true },          { "ColorModel", true },       { "print-quality", true },
-        { "job-hold-until", false },    { "printer-uri", false },     { "document-format", false },
-        { "requesting-user-name", false }, { "copies", false },        { "PageSize", false },
-        { "media", false },             { "bad key", false },         { "", false },
-        { "semi;colon", false },        { "output-bin", true },
+        { "MediaType", true },
+        { "ColorModel", true },
+        { "print-quality", true },
+        { "job-hold-until", false },
+        { "printer-uri", false },
+        { "document-format", false },
+        { "requesting-user-name", false },
+        { "copies", false },
+        { "PageSize", false },
+        { "media", false },
+        { "bad key", false },
+        { "", false },
+        { "semi;colon", false },
+        { "output-bin", true },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(platform::IsQueueOption(c.key), c.passes) << c.key;
+    for (const Case& c : cases) EXPECT_EQ(platform::IsQueueOption(c.key), c.passes) << c.key;
 }

@@ -38,7 +38,7 @@ TEST(DibRowsToImage, SourceRectangleFollowsTheRowOrder)
     struct Case {
         const char* what;
         int height, ySrc, rows;
-        int firstMemoryRow;  // memory row shown as the image's top row
+        int firstMemoryRow; // memory row shown as the image's top row
         int step;
     };
     const Case cases[] = {
@@ -73,12 +73,9 @@ TEST(DibRowsToImage, RefusesWhatTheRowsDoNotHold)
         int x, y, w, h;
     };
     const Case cases[] = {
-        { "8 bits per pixel", eightBit, 0, 0, 3, 4 },
-        { "compressed", compressed, 0, 0, 3, 4 },
-        { "rows beyond the bitmap", Header(4), 0, 2, 3, 3 },
-        { "columns beyond the bitmap", Header(4), 2, 0, 2, 1 },
-        { "negative origin", Header(4), -1, 0, 1, 1 },
-        { "empty rectangle", Header(4), 0, 0, 0, 1 },
+        { "8 bits per pixel", eightBit, 0, 0, 3, 4 },        { "compressed", compressed, 0, 0, 3, 4 },
+        { "rows beyond the bitmap", Header(4), 0, 2, 3, 3 }, { "columns beyond the bitmap", Header(4), 2, 0, 2, 1 },
+        { "negative origin", Header(4), -1, 0, 1, 1 },       { "empty rectangle", Header(4), 0, 0, 0, 1 },
         { "zero height bitmap", Header(0), 0, 0, 1, 1 },
     };
     for (const Case& c : cases)

@@ -15,8 +15,7 @@ namespace {
 
 class PdfPrinter : public ::testing::Test {
 protected:
-    PdfPrinter()
-        : windows_("COPIVA_WINDOWS_DIR", windowsFolder_.Path().c_str())
+    PdfPrinter() : windows_("COPIVA_WINDOWS_DIR", windowsFolder_.Path().c_str())
     {
         WriteProfileString("Copiva PDF", "Folder", (output_.Path() / "out").string());
     }
@@ -172,7 +171,8 @@ TEST_F(PdfPrinter, PapersAndResolutionsInDriverTerms)
 {
     const auto papers = ActiveSpooler().Papers(kPdfPrinterName, nullptr);
     ASSERT_TRUE(papers);
-    const auto letter = std::find_if(papers->begin(), papers->end(), [](const PaperInfo& p) { return p.name == "Letter"; });
+    const auto letter
+        = std::find_if(papers->begin(), papers->end(), [](const PaperInfo& p) { return p.name == "Letter"; });
     ASSERT_NE(letter, papers->end());
     EXPECT_EQ(letter->width, 2159);
     EXPECT_EQ(letter->height, 2794);
@@ -200,7 +200,7 @@ TEST_F(PdfPrinter, MergeCompletesThePaperAndKeepsTheRest)
     EXPECT_EQ(merged.dmPrintQuality, 600);
     EXPECT_TRUE(merged.dmFields & DM_PRINTQUALITY);
     const auto dc = ActiveSpooler().CreateDC(kPdfPrinterName, &*record);
-    EXPECT_NEAR(dc->GetDeviceCaps(PHYSICALWIDTH), 4961, 4);  // 210 mm at 600 dpi, in whole points
+    EXPECT_NEAR(dc->GetDeviceCaps(PHYSICALWIDTH), 4961, 4); // 210 mm at 600 dpi, in whole points
     EXPECT_EQ(dc->GetDeviceCaps(LOGPIXELSY), 600);
 
     DevModeRecord foreign("Copiva PDF", 1, 8);

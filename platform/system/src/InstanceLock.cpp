@@ -6,10 +6,7 @@
 
 namespace platform {
 
-InstanceLock::InstanceLock(int fd)
-    : fd_(fd)
-{
-}
+InstanceLock::InstanceLock(int fd) : fd_(fd) { }
 
 InstanceLock::~InstanceLock()
 {
@@ -20,8 +17,7 @@ InstanceLock::~InstanceLock()
 std::unique_ptr<InstanceLock> InstanceLock::TryAcquire(const std::filesystem::path& lockFile)
 {
     int fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return nullptr;
+    if (fd < 0) return nullptr;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
         return nullptr;

@@ -9,16 +9,9 @@ namespace {
 thread_local std::string lastError;
 }
 
-Library::Library(void* handle, std::filesystem::path path)
-    : handle_(handle)
-    , path_(std::move(path))
-{
-}
+Library::Library(void* handle, std::filesystem::path path) : handle_(handle), path_(std::move(path)) { }
 
-Library::~Library()
-{
-    dlclose(handle_);
-}
+Library::~Library() { dlclose(handle_); }
 
 std::unique_ptr<Library> Library::Load(std::string_view windowsPath)
 {
@@ -45,14 +38,8 @@ std::unique_ptr<Library> Library::Load(const std::filesystem::path& base, std::s
     return std::unique_ptr<Library>(new Library(handle, absolute));
 }
 
-std::string Library::LastLoadError()
-{
-    return lastError;
-}
+std::string Library::LastLoadError() { return lastError; }
 
-void* Library::Symbol(const char* name) const
-{
-    return dlsym(handle_, name);
-}
+void* Library::Symbol(const char* name) const { return dlsym(handle_, name); }
 
 }

@@ -6,10 +6,7 @@
 namespace platform {
 namespace {
 
-char FoldCase(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 bool HasDrive(std::string_view path)
 {
@@ -23,8 +20,7 @@ std::vector<std::string_view> Components(std::string_view path)
     size_t start = 0;
     for (size_t i = 0; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '\\' || path[i] == '/') {
-            if (i > start)
-                parts.push_back(path.substr(start, i - start));
+            if (i > start) parts.push_back(path.substr(start, i - start));
             start = i + 1;
         }
     }
@@ -41,8 +37,7 @@ std::filesystem::path MatchEntry(const std::filesystem::path& dir, std::string_v
     for (auto it = std::filesystem::directory_iterator(dir.empty() ? "." : dir, error);
          !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
         const auto entry = it->path().filename().string();
-        if (EqualsIgnoringCase(entry, name))
-            return dir / entry;
+        if (EqualsIgnoringCase(entry, name)) return dir / entry;
     }
     return exact;
 }
@@ -51,26 +46,22 @@ std::filesystem::path MatchEntry(const std::filesystem::path& dir, std::string_v
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i]))
-            return false;
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
     return true;
 }
 
 bool IsAbsolutePath(std::string_view path)
 {
-    if (HasDrive(path))
-        return true;
+    if (HasDrive(path)) return true;
     return !path.empty() && (path[0] == '/' || path[0] == '\\');
 }
 
 std::filesystem::path ResolvePath(const std::filesystem::path& base, std::string_view windowsPath)
 {
     std::string_view rest = windowsPath;
-    if (HasDrive(rest))
-        rest.remove_prefix(2);
+    if (HasDrive(rest)) rest.remove_prefix(2);
     std::filesystem::path result;
     if (!rest.empty() && (rest[0] == '/' || rest[0] == '\\'))
         result = "/";
@@ -78,8 +69,7 @@ std::filesystem::path ResolvePath(const std::filesystem::path& base, std::string
         result = "/";
     else
         result = base;
-    for (auto part : Components(rest))
-        result = MatchEntry(result, part);
+    for (auto part : Components(rest)) result = MatchEntry(result, part);
     return result;
 }
 

@@ -148,7 +148,7 @@ TEST(TempFile, CreatesUniqueEmptyPrivateFilesWithThePrefix)
     EXPECT_EQ(first->filename().string().substr(0, 2), "lm");
     EXPECT_EQ(second->filename().string().substr(0, 3), "lmx");
     EXPECT_EQ(fs::file_size(*first), 0u);
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(stat(first->c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_FALSE(platform::CreateTempFile("lm", folder / "missing"));

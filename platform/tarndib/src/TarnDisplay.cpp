@@ -44,38 +44,30 @@ private:
 
 bool CTarnDib::CreatePalette(QList<QRgb>& palette) const
 {
-    if (IsEmpty())
-        return false;
-    if (header_.bitsPerPixel != 8)
-        return getTarnFixedPalette(&palette);
+    if (IsEmpty()) return false;
+    if (header_.bitsPerPixel != 8) return getTarnFixedPalette(&palette);
     palette.clear();
     palette.reserve(static_cast<qsizetype>(palette_.size()));
-    for (const TarnRgbQuad& c : palette_)
-        palette.append(qRgb(c.red, c.green, c.blue));
+    for (const TarnRgbQuad& c : palette_) palette.append(qRgb(c.red, c.green, c.blue));
     return true;
 }
 
 bool CTarnDib::CreateBitmap(QImage& bitmap, const QList<QRgb>* palette, const QRect* rect) const
 {
-    if (IsEmpty() || (palette != nullptr && (palette->isEmpty() || palette->size() > 256)))
-        return false;
+    if (IsEmpty() || (palette != nullptr && (palette->isEmpty() || palette->size() > 256))) return false;
     const QRect whole(QPoint(0, 0), getSize());
     const QRect area = rect ? rect->intersected(whole) : whole;
-    if (area.isEmpty())
-        return false;
+    if (area.isEmpty()) return false;
 
     const bool eightBit = header_.bitsPerPixel == 8;
     QList<QRgb> ownColours;
-    if (eightBit)
-        CreatePalette(ownColours);
+    if (eightBit) CreatePalette(ownColours);
 
     QImage image;
     if (palette == nullptr) {
         image = QImage(area.size(), eightBit ? QImage::Format_Indexed8 : QImage::Format_BGR888);
-        if (image.isNull())
-            return false;
-        if (eightBit)
-            image.setColorTable(ownColours);
+        if (image.isNull()) return false;
+        if (eightBit) image.setColorTable(ownColours);
         const int pixelBytes = header_.bitsPerPixel / 8;
         for (int y = 0; y < area.height(); ++y) {
             const unsigned char* in = getLineStart(header_.height - 1 - (area.top() + y)) + area.left() * pixelBytes;
@@ -83,15 +75,15 @@ bool CTarnDib::CreateBitmap(QImage& bitmap, const QList<QRgb>* palette, const QR
         }
     } else {
         image = QImage(area.size(), QImage::Format_Indexed8);
-        if (image.isNull())
-            return false;
+        if (image.isNull()) return false;
         image.setColorTable(*palette);
         std::array<std::uint8_t, 256> mapped {};
         if (eightBit) {
             for (int i = 0; i < ownColours.size(); ++i) {
                 const QRgb c = ownColours[i];
-                mapped[static_cast<std::size_t>(i)] =
-                    i < palette->size() && (*palette)[i] == c ? i : NearestEntry(*palette, qRed(c), qGreen(c), qBlue(c));
+                mapped[static_cast<std::size_t>(i)] = i < palette->size() && (*palette)[i] == c
+                    ? i
+                    : NearestEntry(*palette, qRed(c), qGreen(c), qBlue(c));
             }
         }
         auto cache = std::make_unique<NearestCache>(*palette);

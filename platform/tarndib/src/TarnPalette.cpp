@@ -46,8 +46,7 @@ const std::array<std::uint8_t, 256>& GreyIndex()
             int bestDistance = 1 << 30;
             for (int i = 0; i < 256; ++i) {
                 const TarnRgbQuad& c = palette[i];
-                if (c.red != c.green || c.green != c.blue)
-                    continue;
+                if (c.red != c.green || c.green != c.blue) continue;
                 const int distance = std::abs(int(c.red) - v);
                 if (distance < bestDistance) {
                     bestDistance = distance;
@@ -66,8 +65,7 @@ constexpr int kBayer[4][4] = { { 0, 8, 2, 10 }, { 12, 4, 14, 6 }, { 3, 11, 1, 9 
 
 int CubeLevel(int value, int threshold, bool dither)
 {
-    if (!dither)
-        return (value + kLevelStep / 2) / kLevelStep;
+    if (!dither) return (value + kLevelStep / 2) / kLevelStep;
     const int low = value / kLevelStep;
     const int rest = value - low * kLevelStep;
     // Rounds up for a share rest / 51 of the 16 thresholds.
@@ -76,27 +74,21 @@ int CubeLevel(int value, int threshold, bool dither)
 
 std::uint8_t FixedIndex(int red, int green, int blue, int threshold, bool dither)
 {
-    if (red == green && green == blue)
-        return GreyIndex()[static_cast<std::size_t>(red)];
+    if (red == green && green == blue) return GreyIndex()[static_cast<std::size_t>(red)];
     return static_cast<std::uint8_t>(36 * CubeLevel(red, threshold, dither) + 6 * CubeLevel(green, threshold, dither)
                                      + CubeLevel(blue, threshold, dither));
 }
 
 }
 
-std::span<const TarnRgbQuad, 256> TarnFixedPalette()
-{
-    return FixedPalette();
-}
+std::span<const TarnRgbQuad, 256> TarnFixedPalette() { return FixedPalette(); }
 
 bool getTarnFixedPalette(QList<QRgb>* palette)
 {
-    if (palette == nullptr)
-        return false;
+    if (palette == nullptr) return false;
     palette->clear();
     palette->reserve(256);
-    for (const TarnRgbQuad& c : FixedPalette())
-        palette->append(qRgb(c.red, c.green, c.blue));
+    for (const TarnRgbQuad& c : FixedPalette()) palette->append(qRgb(c.red, c.green, c.blue));
     return true;
 }
 
@@ -104,8 +96,7 @@ RWErr Direct24to8(CReader* source, CWriter* target, CProgress* progress, int dit
 {
     RWErr result = source->rdr_open();
     TarnBmpHeader in;
-    if (result == RWErr::Ok)
-        result = source->rdr_read_header(&in);
+    if (result == RWErr::Ok) result = source->rdr_read_header(&in);
     std::array<TarnRgbQuad, 256> sourcePalette {};
     if (result == RWErr::Ok && in.bitsPerPixel == 8)
         result = source->rdr_read_palette(sourcePalette.data());
@@ -120,20 +111,15 @@ RWErr Direct24to8(CReader* source, CWriter* target, CProgress* progress, int dit
     if (result == RWErr::Ok) {
         inRow.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(in.Stride())]());
         outRow.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(out.Stride())]());
-        if (!inRow || !outRow)
-            result = RWErr::NoMemory;
+        if (!inRow || !outRow) result = RWErr::NoMemory;
     }
-    if (result == RWErr::Ok)
-        result = target->wtr_open();
-    if (result == RWErr::Ok)
-        result = target->wtr_write_header(&out);
-    if (result == RWErr::Ok)
-        result = target->wtr_write_palette(FixedPalette().data(), 256);
+    if (result == RWErr::Ok) result = target->wtr_open();
+    if (result == RWErr::Ok) result = target->wtr_write_header(&out);
+    if (result == RWErr::Ok) result = target->wtr_write_palette(FixedPalette().data(), 256);
 
     for (int row = 0; result == RWErr::Ok && row < in.height; ++row) {
         result = source->rdr_read(inRow.get(), 1);
-        if (result != RWErr::Ok)
-            break;
+        if (result != RWErr::Ok) break;
         for (int x = 0; x < in.width; ++x) {
             int blue, green, red;
             if (in.bitsPerPixel == 8) {
@@ -146,12 +132,10 @@ RWErr Direct24to8(CReader* source, CWriter* target, CProgress* progress, int dit
             outRow[x] = FixedIndex(red, green, blue, kBayer[row & 3][x & 3], dither != 0);
         }
         result = target->wtr_write(outRow.get(), 1);
-        if (progress)
-            progress->Progress(row + 1, in.height);
+        if (progress) progress->Progress(row + 1, in.height);
     }
     source->rdr_close();
-    if (result == RWErr::Ok)
-        return target->wtr_close();
+    if (result == RWErr::Ok) return target->wtr_close();
     target->wtr_abort(result);
     return result;
 }

@@ -40,8 +40,7 @@ RWErr Resize(CReader* source, CWriter* target, long width, long height, CProgres
 {
     RWErr result = source->rdr_open();
     TarnBmpHeader in;
-    if (result == RWErr::Ok)
-        result = source->rdr_read_header(&in);
+    if (result == RWErr::Ok) result = source->rdr_read_header(&in);
     std::array<TarnRgbQuad, 256> palette {};
     if (result == RWErr::Ok && in.bitsPerPixel == 8)
         result = source->rdr_read_palette(palette.data());
@@ -60,8 +59,7 @@ RWErr Resize(CReader* source, CWriter* target, long width, long height, CProgres
         out.yDpi = static_cast<std::int32_t>(std::int64_t(in.yDpi) * height / in.height);
         result = target->wtr_open();
     }
-    if (result == RWErr::Ok)
-        result = target->wtr_write_header(&out);
+    if (result == RWErr::Ok) result = target->wtr_write_header(&out);
 
     std::vector<Span> columns, rows;
     std::vector<unsigned char> inRow, outRow;
@@ -84,8 +82,7 @@ RWErr Resize(CReader* source, CWriter* target, long width, long height, CProgres
     long rowRead = -1;
     auto readRow = [&](long wanted) {
         while (rowRead < wanted) {
-            if (RWErr error = source->rdr_read(inRow.data(), 1); error != RWErr::Ok)
-                return error;
+            if (RWErr error = source->rdr_read(inRow.data(), 1); error != RWErr::Ok) return error;
             ++rowRead;
         }
         for (long x = 0; x < width; ++x) {
@@ -120,20 +117,16 @@ RWErr Resize(CReader* source, CWriter* target, long width, long height, CProgres
                 result = readRow(s);
                 rowSummed = s;
             }
-            for (std::size_t i = 0; i < sums.size(); ++i)
-                sums[i] += span.parts[k] * rowSums[i];
+            for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += span.parts[k] * rowSums[i];
         }
-        if (result != RWErr::Ok)
-            break;
+        if (result != RWErr::Ok) break;
         for (std::size_t i = 0; i < sums.size(); ++i)
             outRow[i] = static_cast<unsigned char>((sums[i] + area / 2) / area);
         result = target->wtr_write(outRow.data(), 1);
-        if (progress)
-            progress->Progress(y + 1, height);
+        if (progress) progress->Progress(y + 1, height);
     }
     source->rdr_close();
-    if (result == RWErr::Ok)
-        return target->wtr_close();
+    if (result == RWErr::Ok) return target->wtr_close();
     target->wtr_abort(result);
     return result;
 }

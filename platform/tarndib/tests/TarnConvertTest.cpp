@@ -26,8 +26,7 @@ std::unique_ptr<CTarnDib> Flat(QSize size, int blue, int green, int red)
 {
     auto dib = std::make_unique<CTarnDib>(size, 24);
     for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            SetPixel(*dib, x, y, blue, green, red);
+        for (int x = 0; x < size.width(); ++x) SetPixel(*dib, x, y, blue, green, red);
     return dib;
 }
 
@@ -50,8 +49,7 @@ TEST(TarnResize, EachTargetPixelIsTheAreaAverageOfWhatItCovers)
     // A 4 x 1 ramp shrunk to 3 x 1: target pixels cover 4/3 source pixels.
     CTarnDib ramp(QSize(4, 1), 24);
     const int values[] = { 0, 90, 180, 240 };
-    for (int x = 0; x < 4; ++x)
-        SetPixel(ramp, x, 0, values[x], 0, 0);
+    for (int x = 0; x < 4; ++x) SetPixel(ramp, x, 0, values[x], 0, 0);
     CTarnDib three(QSize(3, 1), 24);
     ASSERT_EQ(Resize(&ramp, &three, 3, 1), RWErr::Ok);
     // (3 x 0 + 1 x 90) / 4, (2 x 90 + 2 x 180) / 4, (1 x 180 + 3 x 240) / 4
@@ -61,8 +59,7 @@ TEST(TarnResize, EachTargetPixelIsTheAreaAverageOfWhatItCovers)
 
     // Top and bottom keep their places through the bottom-up rows.
     CTarnDib tall(QSize(1, 4), 24);
-    for (int y = 0; y < 4; ++y)
-        SetPixel(tall, 0, y, 0, 0, y == 0 ? 255 : 0);
+    for (int y = 0; y < 4; ++y) SetPixel(tall, 0, y, 0, 0, y == 0 ? 255 : 0);
     CTarnDib two(QSize(1, 2), 24);
     ASSERT_EQ(Resize(&tall, &two, 1, 2), RWErr::Ok);
     EXPECT_EQ(PixelAt(two, 0, 0)[2], 128);
@@ -110,11 +107,14 @@ TEST(TarnPalette, FixedPaletteIsTheCubeThenGreys)
 
 TEST(TarnPalette, Direct24to8MapsOntoTheFixedPalette)
 {
-    struct Case { int blue, green, red, dither, index; };
+    struct Case {
+        int blue, green, red, dither, index;
+    };
     const Case cases[] = {
-        { 0, 0, 0, 1, 0 },         { 255, 255, 255, 1, 215 }, { 0, 0, 255, 1, 180 }, { 51, 102, 153, 1, 3 * 36 + 2 * 6 + 1 },
-        { 0, 0, 255, 0, 180 },     { 30, 0, 255, 0, 181 },    // nearest level without dither
-        { 128, 128, 128, 1, -1 },  // a grey takes the nearest grey entry
+        { 0, 0, 0, 1, 0 },        { 255, 255, 255, 1, 215 },
+        { 0, 0, 255, 1, 180 },    { 51, 102, 153, 1, 3 * 36 + 2 * 6 + 1 },
+        { 0, 0, 255, 0, 180 },    { 30, 0, 255, 0, 181 }, // nearest level without dither
+        { 128, 128, 128, 1, -1 },                         // a grey takes the nearest grey entry
     };
     QList<QRgb> palette;
     getTarnFixedPalette(&palette);
@@ -167,8 +167,8 @@ TEST(TarnDisplay, BitmapsForTrueColourAndPaletteDisplays)
     QImage onPalette;
     ASSERT_TRUE(colour.CreateBitmap(onPalette, &fixed));
     EXPECT_EQ(onPalette.format(), QImage::Format_Indexed8);
-    EXPECT_EQ(onPalette.pixelIndex(0, 2), 180);          // nearest of (250, 0, 0): pure red
-    EXPECT_EQ(onPalette.pixelIndex(3, 0), 5 * 6);        // (10, 250, 10): pure green
+    EXPECT_EQ(onPalette.pixelIndex(0, 2), 180);   // nearest of (250, 0, 0): pure red
+    EXPECT_EQ(onPalette.pixelIndex(3, 0), 5 * 6); // (10, 250, 10): pure green
 
     const QRect part(2, 0, 2, 1);
     QImage cut;

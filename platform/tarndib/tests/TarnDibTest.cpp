@@ -31,14 +31,12 @@ void SetPixel(CTarnDib& dib, int x, int y, Bgr c)
 void Fill(CTarnDib& dib, Bgr c)
 {
     for (int y = 0; y < dib.getHeight(); ++y)
-        for (int x = 0; x < dib.getWidth(); ++x)
-            SetPixel(dib, x, y, c);
+        for (int x = 0; x < dib.getWidth(); ++x) SetPixel(dib, x, y, c);
 }
 
 void PutLe(std::vector<std::byte>& out, std::uint32_t value, int bytes)
 {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<std::byte>(value >> (8 * i)));
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::byte>(value >> (8 * i)));
 }
 
 // A packed DIB (optionally with its file header) of a bottom-up image whose
@@ -76,8 +74,7 @@ std::vector<std::byte> MakeDib(const DibLayout& layout)
     PutLe(out, 0, 4);
     for (std::size_t i = 0; i < colours; ++i) // entry i: blue i, green 255 - i, red 7
         PutLe(out, static_cast<std::uint32_t>(i | (255 - i) << 8 | 7 << 16), 4);
-    for (std::size_t i = 0; i < stride * rows; ++i)
-        out.push_back(static_cast<std::byte>(i));
+    for (std::size_t i = 0; i < stride * rows; ++i) out.push_back(static_cast<std::byte>(i));
     out.resize(out.size() - layout.cutBytes);
     return out;
 }
@@ -91,18 +88,22 @@ std::unique_ptr<std::byte[]> Block(const std::vector<std::byte>& bytes)
 
 TEST(TarnDibGeometry, RowsArePaddedToFourBytesAndBadSizesGiveAnEmptyImage)
 {
-    struct Case { int width, height, bits; bool empty; int stride; };
+    struct Case {
+        int width, height, bits;
+        bool empty;
+        int stride;
+    };
     const Case cases[] = {
-        { 5, 3, 24, false, 16 }, { 4, 3, 24, false, 12 }, { 101, 2, 24, false, 304 }, { 1000, 1, 24, false, 3000 },
-        { 5, 3, 8, false, 8 },   { 0, 3, 24, true, 0 },   { 3, 0, 24, true, 0 },       { -4, 3, 24, true, 0 },
-        { 3, 3, 16, true, 0 },   { 100000, 100000, 24, true, 0 },
+        { 5, 3, 24, false, 16 },         { 4, 3, 24, false, 12 }, { 101, 2, 24, false, 304 },
+        { 1000, 1, 24, false, 3000 },    { 5, 3, 8, false, 8 },   { 0, 3, 24, true, 0 },
+        { 3, 0, 24, true, 0 },           { -4, 3, 24, true, 0 },  { 3, 3, 16, true, 0 },
+        { 100000, 100000, 24, true, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << c.bits);
         CTarnDib dib(QSize(c.width, c.height), c.bits);
         EXPECT_EQ(dib.IsEmpty(), c.empty);
-        if (c.empty)
-            continue;
+        if (c.empty) continue;
         EXPECT_EQ(dib.getStride(), c.stride);
         EXPECT_EQ(dib.getLineStart(2 % c.height), dib.getBits() + (2 % c.height) * c.stride);
         EXPECT_EQ(dib.getSize(), QSize(c.width, c.height));
@@ -153,7 +154,10 @@ TEST(TarnDibAttach, TakesWellFormedBlocksInPlace)
 
 TEST(TarnDibAttach, RefusesBlocksThatDoNotHoldAWholeImage)
 {
-    struct Case { const char* what; DibLayout layout; };
+    struct Case {
+        const char* what;
+        DibLayout layout;
+    };
     const Case cases[] = {
         { "last row cut short", { .cutBytes = 1 } },
         { "file header, last row cut", { .fileHeader = true, .cutBytes = 1 } },
@@ -202,8 +206,7 @@ TEST(TarnDibCopy, CopiesPixelsPaletteAndResolution)
     CTarnDib source(QSize(3, 2), 24);
     source.setDPI(QSize(50, 72));
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x)
-            SetPixel(source, x, y, { x, y, 100 });
+        for (int x = 0; x < 3; ++x) SetPixel(source, x, y, { x, y, 100 });
     const CTarnDib same(source, source.getSize());
     ASSERT_FALSE(same.IsEmpty());
     EXPECT_EQ(same.getDPI(), QSize(50, 72));
@@ -216,22 +219,26 @@ TEST(TarnDibCopy, CopiesPixelsPaletteAndResolution)
     CTarnDib indexed(QSize(2, 2), 8);
     const CTarnDib indexedCopy(indexed, indexed.getSize());
     EXPECT_EQ(indexedCopy.getBitsPerPixel(), 8);
-    EXPECT_TRUE(std::equal(indexedCopy.getPalette().begin(), indexedCopy.getPalette().end(),
-                           TarnFixedPalette().begin()));
+    EXPECT_TRUE(
+        std::equal(indexedCopy.getPalette().begin(), indexedCopy.getPalette().end(), TarnFixedPalette().begin()));
 }
 
 TEST(TarnDibPaste, CopiesTheRectangleClippedToBothImages)
 {
     CTarnDib source(QSize(4, 4), 24);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            SetPixel(source, x, y, { x, y, 1 });
-    struct Case { QPoint to; QRect from; QPoint probe; Bgr expected; };
+        for (int x = 0; x < 4; ++x) SetPixel(source, x, y, { x, y, 1 });
+    struct Case {
+        QPoint to;
+        QRect from;
+        QPoint probe;
+        Bgr expected;
+    };
     const Case cases[] = {
-        { { 0, 0 }, { 1, 2, 2, 2 }, { 0, 0 }, { 1, 2, 1 } },   // a cut at the origin
+        { { 0, 0 }, { 1, 2, 2, 2 }, { 0, 0 }, { 1, 2, 1 } }, // a cut at the origin
         { { 0, 0 }, { 1, 2, 2, 2 }, { 1, 1 }, { 2, 3, 1 } },
-        { { 0, 0 }, { 1, 2, 2, 2 }, { 2, 0 }, { 0, 0, 0 } },   // outside the cut: untouched
-        { { 2, 2 }, { 0, 0, 4, 4 }, { 2, 2 }, { 0, 0, 1 } },   // clipped by the target
+        { { 0, 0 }, { 1, 2, 2, 2 }, { 2, 0 }, { 0, 0, 0 } }, // outside the cut: untouched
+        { { 2, 2 }, { 0, 0, 4, 4 }, { 2, 2 }, { 0, 0, 1 } }, // clipped by the target
         { { 2, 2 }, { 0, 0, 4, 4 }, { 1, 1 }, { 0, 0, 0 } },
         { { 0, 0 }, { -1, -1, 2, 2 }, { 0, 0 }, { 0, 0, 0 } }, // clipped by the source: (0,0) lands at (1,1)
         { { 0, 0 }, { -1, -1, 2, 2 }, { 1, 1 }, { 0, 0, 1 } },
@@ -250,8 +257,17 @@ TEST(TarnDibPaste, CopiesTheRectangleClippedToBothImages)
 class RecordingWriter : public CWriter {
 public:
     explicit RecordingWriter(long refuseAt = -1) : refuseAt_(refuseAt) { }
-    RWErr wtr_open() override { calls.push_back("open"); return RWErr::Ok; }
-    RWErr wtr_write_header(const TarnBmpHeader* h) override { header = *h; calls.push_back("header"); return RWErr::Ok; }
+    RWErr wtr_open() override
+    {
+        calls.push_back("open");
+        return RWErr::Ok;
+    }
+    RWErr wtr_write_header(const TarnBmpHeader* h) override
+    {
+        header = *h;
+        calls.push_back("header");
+        return RWErr::Ok;
+    }
     RWErr wtr_write_palette(const TarnRgbQuad*, long count) override
     {
         calls.push_back("palette " + std::to_string(count));
@@ -259,12 +275,15 @@ public:
     }
     RWErr wtr_write(const void*, long rows) override
     {
-        if (rowsWritten == refuseAt_)
-            return RWErr::EndOfData;
+        if (rowsWritten == refuseAt_) return RWErr::EndOfData;
         rowsWritten += rows;
         return RWErr::Ok;
     }
-    RWErr wtr_close() override { calls.push_back("close"); return RWErr::Ok; }
+    RWErr wtr_close() override
+    {
+        calls.push_back("close");
+        return RWErr::Ok;
+    }
     void wtr_abort(RWErr) override { calls.push_back("abort"); }
 
     std::vector<std::string> calls;

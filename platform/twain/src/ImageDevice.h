@@ -26,7 +26,7 @@ struct ResolutionChoice {
 struct ImageParameters {
     int width = 0;
     int lines = 0;
-    int bytesPerPixel = 3;   // 1 grey, 3 RGB
+    int bytesPerPixel = 3; // 1 grey, 3 RGB
     int resolution = 0;
 };
 

@@ -21,8 +21,7 @@ bool ReadField(std::istream& in, int& value)
     int c = in.get();
     while (c != EOF && (std::isspace(c) || c == '#')) {
         if (c == '#')
-            while (c != EOF && c != '\n')
-                c = in.get();
+            while (c != EOF && c != '\n') c = in.get();
         c = in.get();
     }
     std::string digits;
@@ -30,8 +29,7 @@ bool ReadField(std::istream& in, int& value)
         digits.push_back(static_cast<char>(c));
         c = in.get();
     }
-    if (digits.empty() || c == EOF || !std::isspace(c))
-        return false;
+    if (digits.empty() || c == EOF || !std::isspace(c)) return false;
     return std::from_chars(digits.data(), digits.data() + digits.size(), value).ec == std::errc();
 }
 
@@ -41,20 +39,15 @@ SamplePageDevice::SamplePageDevice(std::filesystem::path page) : path_(std::move
 
 bool SamplePageDevice::Load()
 {
-    if (!page_.empty())
-        return true;
+    if (!page_.empty()) return true;
     std::ifstream in(path_, std::ios::binary);
     char magic[2] {};
-    if (!in.read(magic, 2) || magic[0] != 'P' || magic[1] != '6')
-        return false;
+    if (!in.read(magic, 2) || magic[0] != 'P' || magic[1] != '6') return false;
     int width = 0, height = 0, maximum = 0;
-    if (!ReadField(in, width) || !ReadField(in, height) || !ReadField(in, maximum))
-        return false;
-    if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide || maximum != 255)
-        return false;
+    if (!ReadField(in, width) || !ReadField(in, height) || !ReadField(in, maximum)) return false;
+    if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide || maximum != 255) return false;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-    if (!in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size())))
-        return false;
+    if (!in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()))) return false;
     page_ = std::move(pixels);
     pageWidth_ = width;
     pageHeight_ = height;
@@ -70,10 +63,7 @@ ResolutionChoice SamplePageDevice::Resolutions()
     return choice;
 }
 
-std::optional<std::pair<double, double>> SamplePageDevice::BedSize()
-{
-    return std::make_pair(kBedWidth, kBedHeight);
-}
+std::optional<std::pair<double, double>> SamplePageDevice::BedSize() { return std::make_pair(kBedWidth, kBedHeight); }
 
 bool SamplePageDevice::DocumentLoaded()
 {
@@ -84,10 +74,8 @@ bool SamplePageDevice::DocumentLoaded()
 DeviceStatus SamplePageDevice::Start(const ScanSettings& settings)
 {
     Cancel();
-    if (!DocumentLoaded())
-        return DeviceStatus::NoDocument;
-    if (!Load() || settings.resolution <= 0)
-        return DeviceStatus::Failed;
+    if (!DocumentLoaded()) return DeviceStatus::NoDocument;
+    if (!Load() || settings.resolution <= 0) return DeviceStatus::Failed;
     const double resolution = settings.resolution;
     double right = settings.right > settings.left ? settings.right : kBedWidth;
     double bottom = settings.bottom > settings.top ? settings.bottom : kBedHeight;
@@ -97,8 +85,7 @@ DeviceStatus SamplePageDevice::Start(const ScanSettings& settings)
     originY_ = static_cast<int>(std::lround(settings.top * resolution));
     const int endX = static_cast<int>(std::lround(right * resolution));
     const int endY = static_cast<int>(std::lround(bottom * resolution));
-    if (endX <= originX_ || endY <= originY_)
-        return DeviceStatus::Failed;
+    if (endX <= originX_ || endY <= originY_) return DeviceStatus::Failed;
     image_.width = endX - originX_;
     image_.lines = endY - originY_;
     image_.bytesPerPixel = settings.colour ? 3 : 1;
@@ -112,8 +99,7 @@ DeviceStatus SamplePageDevice::Start(const ScanSettings& settings)
 
 std::optional<ImageParameters> SamplePageDevice::Parameters()
 {
-    if (!scanning_)
-        return std::nullopt;
+    if (!scanning_) return std::nullopt;
     return image_;
 }
 
@@ -126,7 +112,9 @@ void SamplePageDevice::FillRow()
         const int sourceX = static_cast<int>(std::floor((originX_ + x + 0.5) * scale));
         std::uint8_t r = 255, g = 255, b = 255;
         if (sourceX >= 0 && sourceX < pageWidth_ && sourceY >= 0 && sourceY < pageHeight_) {
-            const std::uint8_t* p = &page_[(static_cast<std::size_t>(sourceY) * static_cast<std::size_t>(pageWidth_) + static_cast<std::size_t>(sourceX)) * 3];
+            const std::uint8_t* p = &page_[(static_cast<std::size_t>(sourceY) * static_cast<std::size_t>(pageWidth_)
+                                            + static_cast<std::size_t>(sourceX))
+                                           * 3];
             r = p[0];
             g = p[1];
             b = p[2];
@@ -146,12 +134,10 @@ void SamplePageDevice::FillRow()
 DeviceStatus SamplePageDevice::Read(std::uint8_t* buffer, std::size_t length, std::size_t& read)
 {
     read = 0;
-    if (!scanning_)
-        return DeviceStatus::EndOfImage;
+    if (!scanning_) return DeviceStatus::EndOfImage;
     while (read < length) {
         if (rowOffset_ == rowBytes_.size()) {
-            if (row_ == image_.lines)
-                return read > 0 ? DeviceStatus::Good : DeviceStatus::EndOfImage;
+            if (row_ == image_.lines) return read > 0 ? DeviceStatus::Good : DeviceStatus::EndOfImage;
             FillRow();
         }
         const std::size_t n = std::min(length - read, rowBytes_.size() - rowOffset_);
@@ -162,9 +148,6 @@ DeviceStatus SamplePageDevice::Read(std::uint8_t* buffer, std::size_t length, st
     return DeviceStatus::Good;
 }
 
-void SamplePageDevice::Cancel()
-{
-    scanning_ = false;
-}
+void SamplePageDevice::Cancel() { scanning_ = false; }
 
 }

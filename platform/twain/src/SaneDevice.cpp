@@ -37,8 +37,7 @@ SANE_Word ToWord(const SANE_Option_Descriptor* d, double value)
 // Keeps a value inside the option's range constraint.
 double ClampToRange(const SANE_Option_Descriptor* d, double value)
 {
-    if (d->constraint_type != SANE_CONSTRAINT_RANGE)
-        return value;
+    if (d->constraint_type != SANE_CONSTRAINT_RANGE) return value;
     const auto* range = d->constraint.range;
     return std::clamp(value, ToDouble(d, range->min), ToDouble(d, range->max));
 }
@@ -46,12 +45,10 @@ double ClampToRange(const SANE_Option_Descriptor* d, double value)
 int OptionByName(SANE_Handle handle, std::string_view name)
 {
     SANE_Int count = 0;
-    if (sane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
-        return -1;
+    if (sane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) return -1;
     for (int i = 1; i < count; ++i) {
         const auto* d = Describe(handle, i);
-        if (d && d->name && name == d->name)
-            return i;
+        if (d && d->name && name == d->name) return i;
     }
     return -1;
 }
@@ -60,23 +57,20 @@ bool SetFromText(SANE_Handle handle, std::string_view name, const std::string& t
 {
     const int option = OptionByName(handle, name);
     const auto* d = option < 0 ? nullptr : Describe(handle, option);
-    if (!Settable(d))
-        return false;
+    if (!Settable(d)) return false;
     if (d->type == SANE_TYPE_STRING) {
         std::vector<char> value(static_cast<std::size_t>(std::max<SANE_Int>(d->size, 1)), '\0');
         std::strncpy(value.data(), text.c_str(), value.size() - 1);
         return sane_control_option(handle, option, SANE_ACTION_SET_VALUE, value.data(), nullptr) == SANE_STATUS_GOOD;
     }
-    if (d->size != static_cast<SANE_Int>(sizeof(SANE_Word)))
-        return false;
+    if (d->size != static_cast<SANE_Int>(sizeof(SANE_Word))) return false;
     SANE_Word word = 0;
     if (d->type == SANE_TYPE_BOOL) {
         word = (text == "yes" || text == "true" || text == "1") ? SANE_TRUE : SANE_FALSE;
     } else {
         double number = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-        if (error != std::errc() || end != text.data() + text.size())
-            return false;
+        if (error != std::errc() || end != text.data() + text.size()) return false;
         word = ToWord(d, number);
     }
     return sane_control_option(handle, option, SANE_ACTION_SET_VALUE, &word, nullptr) == SANE_STATUS_GOOD;
@@ -103,59 +97,44 @@ DeviceStatus FromSane(SANE_Status status)
 std::shared_ptr<SaneHandle> SaneHandle::Open(const std::string& deviceName)
 {
     SANE_Handle handle = nullptr;
-    if (sane_open(deviceName.c_str(), &handle) != SANE_STATUS_GOOD || !handle)
-        return nullptr;
+    if (sane_open(deviceName.c_str(), &handle) != SANE_STATUS_GOOD || !handle) return nullptr;
     ApplyConfiguredOptions(handle, deviceName);
     return std::shared_ptr<SaneHandle>(new SaneHandle(handle, deviceName));
 }
 
-SaneHandle::~SaneHandle()
-{
-    sane_close(handle_);
-}
+SaneHandle::~SaneHandle() { sane_close(handle_); }
 
 void ApplyConfiguredOptions(SANE_Handle handle, const std::string& deviceName)
 {
     const char* folder = std::getenv("SANE_CONFIG_DIR");
-    if (!folder || !*folder)
-        return;
+    if (!folder || !*folder) return;
     std::string base(folder);
     // SANE allows a search list; our file sits in its first folder.
-    if (const auto colon = base.find(':'); colon != std::string::npos)
-        base.resize(colon);
+    if (const auto colon = base.find(':'); colon != std::string::npos) base.resize(colon);
     std::ifstream file(base + "/copiva-sources.conf");
     std::string line;
     while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         const auto space = line.find(' ');
         if (line.empty() || line[0] == '#' || space == std::string::npos || line.substr(0, space) != deviceName)
             continue;
         const std::string setting = line.substr(space + 1);
         const auto equals = setting.find('=');
-        if (equals == std::string::npos)
-            continue;
+        if (equals == std::string::npos) continue;
         SetFromText(handle, setting.substr(0, equals), setting.substr(equals + 1));
     }
 }
 
 SaneDevice::SaneDevice(std::shared_ptr<SaneHandle> handle) : handle_(std::move(handle)) { }
 
-SaneDevice::~SaneDevice()
-{
-    Cancel();
-}
+SaneDevice::~SaneDevice() { Cancel(); }
 
-int SaneDevice::FindOption(const char* name) const
-{
-    return OptionByName(handle_->Get(), name);
-}
+int SaneDevice::FindOption(const char* name) const { return OptionByName(handle_->Get(), name); }
 
 std::optional<double> SaneDevice::MaximumOf(int option) const
 {
     const auto* d = option < 0 ? nullptr : Describe(handle_->Get(), option);
-    if (!d || d->constraint_type != SANE_CONSTRAINT_RANGE || d->unit != SANE_UNIT_MM)
-        return std::nullopt;
+    if (!d || d->constraint_type != SANE_CONSTRAINT_RANGE || d->unit != SANE_UNIT_MM) return std::nullopt;
     return ToDouble(d, d->constraint.range->max);
 }
 
@@ -168,8 +147,7 @@ ResolutionChoice SaneDevice::Resolutions()
         const SANE_Word* words = d->constraint.word_list;
         for (SANE_Word i = 1; i <= words[0]; ++i) {
             const int value = static_cast<int>(std::lround(ToDouble(d, words[i])));
-            if (value > 0)
-                choice.list.push_back(value);
+            if (value > 0) choice.list.push_back(value);
         }
     } else if (d && d->constraint_type == SANE_CONSTRAINT_RANGE) {
         const auto* range = d->constraint.range;
@@ -178,10 +156,8 @@ ResolutionChoice SaneDevice::Resolutions()
         choice.step = std::max(1, static_cast<int>(std::lround(ToDouble(d, range->quant))));
     }
     // A device without a usable resolution option scans at one fixed value.
-    if (choice.list.empty() && choice.maximum < choice.minimum)
-        choice = {};
-    if (choice.list.empty() && choice.maximum == 0)
-        choice.list.push_back(300);
+    if (choice.list.empty() && choice.maximum < choice.minimum) choice = {};
+    if (choice.list.empty() && choice.maximum == 0) choice.list.push_back(300);
     return choice;
 }
 
@@ -189,8 +165,7 @@ std::optional<std::pair<double, double>> SaneDevice::BedSize()
 {
     const auto width = MaximumOf(FindOption(SANE_NAME_SCAN_BR_X));
     const auto height = MaximumOf(FindOption(SANE_NAME_SCAN_BR_Y));
-    if (!width || !height)
-        return std::nullopt;
+    if (!width || !height) return std::nullopt;
     return std::make_pair(*width / kMillimetresPerInch, *height / kMillimetresPerInch);
 }
 
@@ -198,16 +173,14 @@ bool SaneDevice::SetNumber(const char* name, double value)
 {
     const int option = FindOption(name);
     const auto* d = option < 0 ? nullptr : Describe(handle_->Get(), option);
-    if (!Settable(d) || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) || d->size != static_cast<SANE_Int>(sizeof(SANE_Word)))
+    if (!Settable(d) || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED)
+        || d->size != static_cast<SANE_Int>(sizeof(SANE_Word)))
         return false;
     SANE_Word word = ToWord(d, ClampToRange(d, value));
     return sane_control_option(handle_->Get(), option, SANE_ACTION_SET_VALUE, &word, nullptr) == SANE_STATUS_GOOD;
 }
 
-bool SaneDevice::SetString(const char* name, const char* value)
-{
-    return SetFromText(handle_->Get(), name, value);
-}
+bool SaneDevice::SetString(const char* name, const char* value) { return SetFromText(handle_->Get(), name, value); }
 
 DeviceStatus SaneDevice::Start(const ScanSettings& settings)
 {
@@ -231,8 +204,7 @@ DeviceStatus SaneDevice::Start(const ScanSettings& settings)
 std::optional<ImageParameters> SaneDevice::Parameters()
 {
     SANE_Parameters p {};
-    if (!scanning_ || sane_get_parameters(handle_->Get(), &p) != SANE_STATUS_GOOD)
-        return std::nullopt;
+    if (!scanning_ || sane_get_parameters(handle_->Get(), &p) != SANE_STATUS_GOOD) return std::nullopt;
     // One frame of 8-bit chunky samples: three-pass and other depths are refused.
     if (!p.last_frame || p.depth != 8 || (p.format != SANE_FRAME_RGB && p.format != SANE_FRAME_GRAY))
         return std::nullopt;
@@ -241,11 +213,11 @@ std::optional<ImageParameters> SaneDevice::Parameters()
     image.width = p.pixels_per_line;
     image.lines = p.lines;
     // Rows with padding at their end would not be chunky rows of our width.
-    if (p.bytes_per_line != p.pixels_per_line * image.bytesPerPixel)
-        return std::nullopt;
+    if (p.bytes_per_line != p.pixels_per_line * image.bytesPerPixel) return std::nullopt;
     int resolution = resolution_;
     const int option = FindOption(SANE_NAME_SCAN_RESOLUTION);
-    if (const auto* d = option < 0 ? nullptr : Describe(handle_->Get(), option); d && d->size == static_cast<SANE_Int>(sizeof(SANE_Word))) {
+    if (const auto* d = option < 0 ? nullptr : Describe(handle_->Get(), option);
+        d && d->size == static_cast<SANE_Int>(sizeof(SANE_Word))) {
         SANE_Word word = 0;
         if (sane_control_option(handle_->Get(), option, SANE_ACTION_GET_VALUE, &word, nullptr) == SANE_STATUS_GOOD)
             resolution = static_cast<int>(std::lround(ToDouble(d, word)));
@@ -257,8 +229,7 @@ std::optional<ImageParameters> SaneDevice::Parameters()
 DeviceStatus SaneDevice::Read(std::uint8_t* buffer, std::size_t length, std::size_t& read)
 {
     read = 0;
-    if (!scanning_)
-        return DeviceStatus::EndOfImage;
+    if (!scanning_) return DeviceStatus::EndOfImage;
     const auto wanted = static_cast<SANE_Int>(std::min<std::size_t>(length, 1 << 20));
     SANE_Int got = 0;
     const SANE_Status status = sane_read(handle_->Get(), buffer, wanted, &got);

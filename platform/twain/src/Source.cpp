@@ -19,8 +19,7 @@ constexpr std::uint32_t kMaximumBuffer = 1024 * 1024;
 // Pixels on one side of an image: 100 inches at 1200 dpi.
 constexpr int kLargestSide = 120000;
 
-template <typename Container>
-Container* NewContainer(std::size_t bytes = sizeof(Container))
+template <typename Container> Container* NewContainer(std::size_t bytes = sizeof(Container))
 {
     return static_cast<Container*>(std::calloc(1, bytes));
 }
@@ -28,8 +27,7 @@ Container* NewContainer(std::size_t bytes = sizeof(Container))
 TW_UINT16 OneValue(TW_CAPABILITY& capability, TW_UINT16 itemType, TW_UINT32 item)
 {
     auto* value = NewContainer<TW_ONEVALUE>();
-    if (!value)
-        return TWRC_FAILURE;
+    if (!value) return TWRC_FAILURE;
     value->ItemType = itemType;
     value->Item = item;
     capability.ConType = TWON_ONEVALUE;
@@ -42,8 +40,7 @@ TW_UINT32 Fix32Item(double value) { return Fix32Bits(ToFix32(value)); }
 // The value of a one-value container sent by the application.
 std::optional<double> SentValue(const TW_CAPABILITY& capability)
 {
-    if (capability.ConType != TWON_ONEVALUE || !capability.hContainer)
-        return std::nullopt;
+    if (capability.ConType != TWON_ONEVALUE || !capability.hContainer) return std::nullopt;
     const auto* value = static_cast<const TW_ONEVALUE*>(capability.hContainer);
     switch (value->ItemType) {
     case TWTY_FIX32:
@@ -65,10 +62,7 @@ Source::Source(std::uint32_t application, std::uint32_t id, std::unique_ptr<Imag
 {
 }
 
-TW_UINT16 Source::TakeConditionCode()
-{
-    return std::exchange(conditionCode_, TWCC_SUCCESS);
-}
+TW_UINT16 Source::TakeConditionCode() { return std::exchange(conditionCode_, TWCC_SUCCESS); }
 
 TW_UINT16 Source::Fail(TW_UINT16 conditionCode)
 {
@@ -78,26 +72,21 @@ TW_UINT16 Source::Fail(TW_UINT16 conditionCode)
 
 TW_UINT16 Source::Entry(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
 {
-    if (!data)
-        return Fail(TWCC_BADVALUE);
+    if (!data) return Fail(TWCC_BADVALUE);
     conditionCode_ = TWCC_SUCCESS;
     if (dg == DG_CONTROL) {
         switch (dat) {
         case DAT_CAPABILITY:
             return Capability(msg, *static_cast<TW_CAPABILITY*>(data));
         case DAT_USERINTERFACE:
-            if (msg == MSG_ENABLEDS)
-                return Enable(*static_cast<TW_USERINTERFACE*>(data));
-            if (msg == MSG_DISABLEDS)
-                return Disable();
+            if (msg == MSG_ENABLEDS) return Enable(*static_cast<TW_USERINTERFACE*>(data));
+            if (msg == MSG_DISABLEDS) return Disable();
             break;
         case DAT_EVENT:
-            if (msg == MSG_PROCESSEVENT)
-                return ProcessEvent(*static_cast<TW_EVENT*>(data));
+            if (msg == MSG_PROCESSEVENT) return ProcessEvent(*static_cast<TW_EVENT*>(data));
             break;
         case DAT_SETUPMEMXFER:
-            if (msg == MSG_GET)
-                return SetupMemory(*static_cast<TW_SETUPMEMXFER*>(data));
+            if (msg == MSG_GET) return SetupMemory(*static_cast<TW_SETUPMEMXFER*>(data));
             break;
         case DAT_PENDINGXFERS:
             if (msg == MSG_ENDXFER || msg == MSG_RESET)
@@ -109,16 +98,13 @@ TW_UINT16 Source::Entry(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF da
     } else if (dg == DG_IMAGE) {
         switch (dat) {
         case DAT_IMAGEINFO:
-            if (msg == MSG_GET)
-                return ImageInfo(*static_cast<TW_IMAGEINFO*>(data));
+            if (msg == MSG_GET) return ImageInfo(*static_cast<TW_IMAGEINFO*>(data));
             break;
         case DAT_IMAGELAYOUT:
-            if (msg == MSG_GET || msg == MSG_SET)
-                return Layout(msg, *static_cast<TW_IMAGELAYOUT*>(data));
+            if (msg == MSG_GET || msg == MSG_SET) return Layout(msg, *static_cast<TW_IMAGELAYOUT*>(data));
             break;
         case DAT_IMAGEMEMXFER:
-            if (msg == MSG_GET)
-                return MemoryTransfer(*static_cast<TW_IMAGEMEMXFER*>(data));
+            if (msg == MSG_GET) return MemoryTransfer(*static_cast<TW_IMAGEMEMXFER*>(data));
             break;
         default:
             break;
@@ -130,30 +116,25 @@ TW_UINT16 Source::Entry(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF da
 TW_UINT16 Source::Capability(TW_UINT16 msg, TW_CAPABILITY& capability)
 {
     if (msg == MSG_SET) {
-        if (state_ != Open)
-            return Fail(TWCC_SEQERROR);
+        if (state_ != Open) return Fail(TWCC_SEQERROR);
         return SetCapability(capability);
     }
-    if (msg == MSG_GET || msg == MSG_GETCURRENT)
-        return GetCapability(capability, msg == MSG_GETCURRENT);
+    if (msg == MSG_GET || msg == MSG_GETCURRENT) return GetCapability(capability, msg == MSG_GETCURRENT);
     return Fail(TWCC_BADCAP);
 }
 
 TW_UINT16 Source::SetCapability(TW_CAPABILITY& capability)
 {
     const auto value = SentValue(capability);
-    if (!value)
-        return Fail(TWCC_BADVALUE);
+    if (!value) return Fail(TWCC_BADVALUE);
     const double v = *value;
     switch (capability.Cap) {
     case CAP_XFERCOUNT:
-        if (v != 1.0 && v != -1.0)
-            return Fail(TWCC_BADVALUE);
+        if (v != 1.0 && v != -1.0) return Fail(TWCC_BADVALUE);
         xferCount_ = static_cast<TW_UINT16>(static_cast<int>(v));
         return TWRC_SUCCESS;
     case ICAP_PIXELTYPE:
-        if (v != TWPT_RGB && v != TWPT_GRAY)
-            return Fail(TWCC_BADVALUE);
+        if (v != TWPT_RGB && v != TWPT_GRAY) return Fail(TWCC_BADVALUE);
         pixelType_ = static_cast<TW_UINT16>(v);
         return TWRC_SUCCESS;
     case ICAP_BITDEPTH:
@@ -173,8 +154,7 @@ TW_UINT16 Source::SetCapability(TW_CAPABILITY& capability)
         const int wanted = static_cast<int>(std::lround(v));
         int taken = wanted;
         if (choice.IsRange()) {
-            if (wanted < choice.minimum || wanted > choice.maximum)
-                return Fail(TWCC_BADVALUE);
+            if (wanted < choice.minimum || wanted > choice.maximum) return Fail(TWCC_BADVALUE);
             const int step = std::max(choice.step, 1);
             taken = choice.minimum + (wanted - choice.minimum) / step * step;
         } else if (std::find(choice.list.begin(), choice.list.end(), wanted) == choice.list.end()) {
@@ -224,8 +204,7 @@ TW_UINT16 Source::GetCapability(TW_CAPABILITY& capability, bool current)
         const ResolutionChoice choice = device_->Resolutions();
         if (choice.IsRange()) {
             auto* range = NewContainer<TW_RANGE>();
-            if (!range)
-                return Fail(TWCC_LOWMEMORY);
+            if (!range) return Fail(TWCC_LOWMEMORY);
             range->ItemType = TWTY_FIX32;
             range->MinValue = Fix32Item(choice.minimum);
             range->MaxValue = Fix32Item(choice.maximum);
@@ -236,16 +215,15 @@ TW_UINT16 Source::GetCapability(TW_CAPABILITY& capability, bool current)
             capability.hContainer = range;
         } else {
             const std::size_t count = choice.list.size();
-            auto* list = NewContainer<TW_ENUMERATION>(offsetof(TW_ENUMERATION, ItemList) + count * sizeof(TW_FIX32) + 1);
-            if (!list)
-                return Fail(TWCC_LOWMEMORY);
+            auto* list
+                = NewContainer<TW_ENUMERATION>(offsetof(TW_ENUMERATION, ItemList) + count * sizeof(TW_FIX32) + 1);
+            if (!list) return Fail(TWCC_LOWMEMORY);
             list->ItemType = TWTY_FIX32;
             list->NumItems = static_cast<TW_UINT32>(count);
             for (std::size_t i = 0; i < count; ++i) {
                 const TW_FIX32 item = ToFix32(choice.list[i]);
                 std::memcpy(list->ItemList + i * sizeof(TW_FIX32), &item, sizeof item);
-                if (choice.list[i] == static_cast<int>(now))
-                    list->CurrentIndex = static_cast<TW_UINT32>(i);
+                if (choice.list[i] == static_cast<int>(now)) list->CurrentIndex = static_cast<TW_UINT32>(i);
             }
             capability.ConType = TWON_ENUMERATION;
             capability.hContainer = list;
@@ -256,8 +234,7 @@ TW_UINT16 Source::GetCapability(TW_CAPABILITY& capability, bool current)
     case ICAP_PHYSICALWIDTH:
     case ICAP_PHYSICALHEIGHT: {
         const auto bed = device_->BedSize();
-        if (!bed)
-            return Fail(TWCC_BADCAP);
+        if (!bed) return Fail(TWCC_BADCAP);
         const double size = capability.Cap == ICAP_PHYSICALWIDTH ? bed->first : bed->second;
         rc = OneValue(capability, TWTY_FIX32, Fix32Item(size));
         break;
@@ -277,8 +254,7 @@ TW_UINT16 Source::GetCapability(TW_CAPABILITY& capability, bool current)
 TW_UINT16 Source::Enable(TW_USERINTERFACE&)
 {
     // There is no interface of our own: ShowUI is answered as if it were 0.
-    if (state_ != Open)
-        return Fail(TWCC_SEQERROR);
+    if (state_ != Open) return Fail(TWCC_SEQERROR);
     ScanSettings settings;
     settings.colour = pixelType_ == TWPT_RGB;
     settings.resolution = static_cast<int>(std::lround(yResolution_));
@@ -297,8 +273,7 @@ TW_UINT16 Source::Enable(TW_USERINTERFACE&)
         Notify(MSG_CLOSEDSREQ);
         return TWRC_SUCCESS;
     }
-    if (status != DeviceStatus::Good)
-        return Fail(TWCC_OPERATIONERROR);
+    if (status != DeviceStatus::Good) return Fail(TWCC_OPERATIONERROR);
     const auto parameters = device_->Parameters();
     // Unknown lengths (hand scanners) and sizes no bed has are refused.
     if (!parameters || parameters->width <= 0 || parameters->lines <= 0 || parameters->width > kLargestSide
@@ -314,8 +289,7 @@ TW_UINT16 Source::Enable(TW_USERINTERFACE&)
 
 TW_UINT16 Source::Disable()
 {
-    if (state_ != Enabled)
-        return Fail(TWCC_SEQERROR);
+    if (state_ != Enabled) return Fail(TWCC_SEQERROR);
     device_->Cancel();
     pendingMessage_ = MSG_NULL;
     state_ = Open;
@@ -334,17 +308,14 @@ TW_UINT16 Source::ProcessEvent(TW_EVENT& event)
     event.TWMessage = MSG_NULL;
     if (event.pEvent) {
         const auto* qtEvent = static_cast<const QEvent*>(event.pEvent);
-        if (qtEvent->type() != SourceEvent::Kind())
-            return TWRC_NOTDSEVENT;
+        if (qtEvent->type() != SourceEvent::Kind()) return TWRC_NOTDSEVENT;
         const auto* notice = static_cast<const SourceEvent*>(qtEvent);
-        if (notice->Application() != application_ || notice->Source() != id_)
-            return TWRC_NOTDSEVENT;
+        if (notice->Application() != application_ || notice->Source() != id_) return TWRC_NOTDSEVENT;
     } else if (pendingMessage_ == MSG_NULL) {
         return TWRC_NOTDSEVENT;
     }
     event.TWMessage = std::exchange(pendingMessage_, MSG_NULL);
-    if (event.TWMessage == MSG_XFERREADY && state_ == Enabled)
-        state_ = TransferReady;
+    if (event.TWMessage == MSG_XFERREADY && state_ == Enabled) state_ = TransferReady;
     return TWRC_DSEVENT;
 }
 
@@ -355,8 +326,7 @@ std::uint32_t Source::BytesPerRow() const
 
 TW_UINT16 Source::ImageInfo(TW_IMAGEINFO& info)
 {
-    if (state_ < TransferReady)
-        return Fail(TWCC_SEQERROR);
+    if (state_ < TransferReady) return Fail(TWCC_SEQERROR);
     info = {};
     info.XResolution = ToFix32(image_.resolution);
     info.YResolution = ToFix32(image_.resolution);
@@ -364,8 +334,7 @@ TW_UINT16 Source::ImageInfo(TW_IMAGEINFO& info)
     info.ImageLength = image_.lines;
     const bool rgb = image_.bytesPerPixel == 3;
     info.SamplesPerPixel = rgb ? 3 : 1;
-    for (int i = 0; i < info.SamplesPerPixel; ++i)
-        info.BitsPerSample[i] = 8;
+    for (int i = 0; i < info.SamplesPerPixel; ++i) info.BitsPerSample[i] = 8;
     info.BitsPerPixel = rgb ? 24 : 8;
     info.Planar = 0;
     info.PixelType = static_cast<TW_INT16>(rgb ? TWPT_RGB : TWPT_GRAY);
@@ -380,12 +349,10 @@ TW_UINT16 Source::Layout(TW_UINT16 msg, TW_IMAGELAYOUT& layout)
         layout.Frame = frame_;
         return TWRC_SUCCESS;
     }
-    if (state_ != Open)
-        return Fail(TWCC_SEQERROR);
+    if (state_ != Open) return Fail(TWCC_SEQERROR);
     const double left = FromFix32(layout.Frame.Left), top = FromFix32(layout.Frame.Top);
     const double right = FromFix32(layout.Frame.Right), bottom = FromFix32(layout.Frame.Bottom);
-    if (left < 0 || top < 0 || right <= left || bottom <= top)
-        return Fail(TWCC_BADVALUE);
+    if (left < 0 || top < 0 || right <= left || bottom <= top) return Fail(TWCC_BADVALUE);
     frame_ = layout.Frame;
     frameSet_ = true;
     // The bed may be smaller than the frame: the device clips, as a scanner would.
@@ -396,8 +363,7 @@ TW_UINT16 Source::Layout(TW_UINT16 msg, TW_IMAGELAYOUT& layout)
 
 TW_UINT16 Source::SetupMemory(TW_SETUPMEMXFER& setup)
 {
-    if (state_ < TransferReady)
-        return Fail(TWCC_SEQERROR);
+    if (state_ < TransferReady) return Fail(TWCC_SEQERROR);
     const std::uint32_t row = BytesPerRow();
     setup.MinBufSize = row;
     setup.MaxBufSize = std::max(kMaximumBuffer, row);
@@ -407,8 +373,7 @@ TW_UINT16 Source::SetupMemory(TW_SETUPMEMXFER& setup)
 
 TW_UINT16 Source::MemoryTransfer(TW_IMAGEMEMXFER& transfer)
 {
-    if (state_ < TransferReady)
-        return Fail(TWCC_SEQERROR);
+    if (state_ < TransferReady) return Fail(TWCC_SEQERROR);
     const std::uint32_t row = BytesPerRow();
     if (!(transfer.Memory.Flags & TWMF_POINTER) || !transfer.Memory.TheMem || transfer.Memory.Length < row)
         return Fail(TWCC_BADVALUE);
@@ -448,8 +413,7 @@ TW_UINT16 Source::MemoryTransfer(TW_IMAGEMEMXFER& transfer)
 
 TW_UINT16 Source::PendingTransfers(TW_UINT16 msg, TW_PENDINGXFERS& pending)
 {
-    if (state_ < TransferReady || (msg == MSG_RESET && state_ != TransferReady))
-        return Fail(TWCC_SEQERROR);
+    if (state_ < TransferReady || (msg == MSG_RESET && state_ != TransferReady)) return Fail(TWCC_SEQERROR);
     device_->Cancel();
     pending.Count = 0;
     state_ = Enabled;

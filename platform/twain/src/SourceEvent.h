@@ -11,7 +11,9 @@ namespace twain_dsm {
 class SourceEvent : public QEvent {
 public:
     SourceEvent(std::uint32_t application, std::uint32_t source)
-        : QEvent(Kind()), application_(application), source_(source) { }
+        : QEvent(Kind()), application_(application), source_(source)
+    {
+    }
 
     static QEvent::Type Kind()
     {

@@ -27,7 +27,7 @@ struct DeviceEntry {
     std::string productName;
     std::string manufacturer;
     std::string family;
-    std::string saneName;   // empty for the built-in source
+    std::string saneName; // empty for the built-in source
 };
 
 struct Application {
@@ -39,7 +39,8 @@ struct Application {
 
 class Manager {
 public:
-    TW_UINT16 Entry(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
+    TW_UINT16 Entry(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                    TW_MEMREF data);
 
 private:
     TW_UINT16 OpenManager(TW_IDENTITY& origin, TW_MEMREF data);
@@ -72,8 +73,7 @@ void CopyText(char (&target)[34], const std::string& text)
 
 std::filesystem::path SamplePagePath()
 {
-    if (const char* page = std::getenv("COPIVA_SAMPLE_PAGE"); page && *page)
-        return page;
+    if (const char* page = std::getenv("COPIVA_SAMPLE_PAGE"); page && *page) return page;
     return platform::ProgramDirectory() / "samplepage.ppm";
 }
 
@@ -85,12 +85,10 @@ void Manager::BuildDeviceList()
     taken.push_back(sample.productName);
     devices_.push_back(sample);
     const SANE_Device** list = nullptr;
-    if (!saneReady_ || sane_get_devices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list)
-        return;
+    if (!saneReady_ || sane_get_devices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list) return;
     for (std::size_t i = 0; list[i] && devices_.size() < 64; ++i) {
         const SANE_Device* d = list[i];
-        if (!d->name || !*d->name)
-            continue;
+        if (!d->name || !*d->name) continue;
         const std::string vendor = d->vendor ? d->vendor : "";
         const std::string model = d->model ? d->model : d->name;
         DeviceEntry entry;
@@ -112,7 +110,8 @@ void Manager::FillIdentity(std::size_t index, TW_IDENTITY& identity) const
     identity.Version.MinorNum = 0;
     identity.Version.Language = TWLG_USA;
     identity.Version.Country = TWCY_USA;
-    CopyText(identity.Version.Info, device.saneName.empty() ? std::string("sample page") : MakeProductName(device.saneName, {}));
+    CopyText(identity.Version.Info,
+             device.saneName.empty() ? std::string("sample page") : MakeProductName(device.saneName, {}));
     identity.ProtocolMajor = 1;
     identity.ProtocolMinor = 5;
     identity.SupportedGroups = DG_CONTROL | DG_IMAGE;
@@ -123,14 +122,12 @@ void Manager::FillIdentity(std::size_t index, TW_IDENTITY& identity) const
 
 std::unique_ptr<ImageDevice> Manager::MakeDevice(const DeviceEntry& device)
 {
-    if (device.saneName.empty())
-        return std::make_unique<SamplePageDevice>(SamplePagePath());
+    if (device.saneName.empty()) return std::make_unique<SamplePageDevice>(SamplePagePath());
     // One SANE handle serves every source opened on the device.
     std::shared_ptr<SaneHandle> handle = handles_[device.saneName].lock();
     if (!handle) {
         handle = SaneHandle::Open(device.saneName);
-        if (!handle)
-            return nullptr;
+        if (!handle) return nullptr;
         handles_[device.saneName] = handle;
     }
     return std::make_unique<SaneDevice>(handle);
@@ -138,8 +135,7 @@ std::unique_ptr<ImageDevice> Manager::MakeDevice(const DeviceEntry& device)
 
 TW_UINT16 Manager::OpenManager(TW_IDENTITY& origin, TW_MEMREF data)
 {
-    if (origin.Id != 0 && applications_.count(origin.Id))
-        return TWRC_FAILURE;
+    if (origin.Id != 0 && applications_.count(origin.Id)) return TWRC_FAILURE;
     if (applications_.empty()) {
         // SANE is started once per process and kept: it reads its
         // configuration only once anyway, and its backends keep state that
@@ -162,8 +158,7 @@ TW_UINT16 Manager::OpenManager(TW_IDENTITY& origin, TW_MEMREF data)
 TW_UINT16 Manager::CloseManager(TW_IDENTITY& origin)
 {
     const auto found = applications_.find(origin.Id);
-    if (found == applications_.end())
-        return TWRC_FAILURE;
+    if (found == applications_.end()) return TWRC_FAILURE;
     if (!found->second.sources.empty()) {
         found->second.conditionCode = TWCC_SEQERROR;
         return TWRC_FAILURE;
@@ -181,15 +176,13 @@ TW_UINT16 Manager::OpenSource(Application& app, TW_IDENTITY& origin, TW_IDENTITY
 {
     std::size_t index = devices_.size();
     if (identity.Id != 0) {
-        if (identity.Id <= devices_.size())
-            index = identity.Id - 1;
+        if (identity.Id <= devices_.size()) index = identity.Id - 1;
     } else if (identity.ProductName[0] == '\0') {
         index = 0;
     } else {
         const std::string wanted(identity.ProductName, strnlen(identity.ProductName, sizeof identity.ProductName));
         for (std::size_t i = 0; i < devices_.size(); ++i)
-            if (devices_[i].productName == wanted)
-                index = i;
+            if (devices_[i].productName == wanted) index = i;
     }
     if (index >= devices_.size()) {
         app.conditionCode = TWCC_NODS;
@@ -221,8 +214,7 @@ TW_UINT16 Manager::Identity(Application& app, TW_IDENTITY& origin, TW_UINT16 msg
         FillIdentity(0, identity);
         return TWRC_SUCCESS;
     case MSG_GETNEXT:
-        if (app.cursor + 1 >= devices_.size())
-            return TWRC_ENDOFLIST;
+        if (app.cursor + 1 >= devices_.size()) return TWRC_ENDOFLIST;
         FillIdentity(++app.cursor, identity);
         return TWRC_SUCCESS;
     case MSG_OPENDS:
@@ -239,20 +231,17 @@ TW_UINT16 Manager::Identity(Application& app, TW_IDENTITY& origin, TW_UINT16 msg
     }
 }
 
-TW_UINT16 Manager::Entry(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
+TW_UINT16 Manager::Entry(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                         TW_MEMREF data)
 {
     std::lock_guard lock(mutex_);
-    if (!origin)
-        return TWRC_FAILURE;
+    if (!origin) return TWRC_FAILURE;
     if (dg == DG_CONTROL && dat == DAT_PARENT && !destination) {
-        if (msg == MSG_OPENDSM)
-            return OpenManager(*origin, data);
-        if (msg == MSG_CLOSEDSM)
-            return CloseManager(*origin);
+        if (msg == MSG_OPENDSM) return OpenManager(*origin, data);
+        if (msg == MSG_CLOSEDSM) return CloseManager(*origin);
     }
     const auto found = applications_.find(origin->Id);
-    if (found == applications_.end())
-        return TWRC_FAILURE;
+    if (found == applications_.end()) return TWRC_FAILURE;
     Application& app = found->second;
     if (!destination) {
         if (dg == DG_CONTROL && dat == DAT_IDENTITY && data)
@@ -284,8 +273,8 @@ TW_UINT16 Manager::Entry(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT3
 
 }
 
-extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(TW_IDENTITY* origin, TW_IDENTITY* destination,
-                                                                     TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
+extern "C" __attribute__((visibility("default"))) TW_UINT16
+DSM_Entry(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
 {
     try {
         return twain_dsm::TheManager().Entry(origin, destination, dg, dat, msg, data);

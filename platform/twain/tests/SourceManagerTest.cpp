@@ -20,8 +20,8 @@ namespace {
 class SourceManagerTest : public ::testing::Test {
 protected:
     SourceManagerTest()
-        : config_("SANE_CONFIG_DIR", Configuration().Path().c_str())
-        , page_("COPIVA_SAMPLE_PAGE", (folder_ / "page.ppm").c_str())
+        : config_("SANE_CONFIG_DIR", Configuration().Path().c_str()),
+          page_("COPIVA_SAMPLE_PAGE", (folder_ / "page.ppm").c_str())
     {
     }
 
@@ -46,15 +46,20 @@ protected:
 
     void TearDown() override
     {
-        if (entry_ && source_.Id)
-            Manager(DAT_IDENTITY, MSG_CLOSEDS, &source_);
+        if (entry_ && source_.Id) Manager(DAT_IDENTITY, MSG_CLOSEDS, &source_);
         if (entry_) {
             EXPECT_EQ(Manager(DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
         }
     }
 
-    TW_UINT16 Manager(TW_UINT16 dat, TW_UINT16 msg, void* data) { return entry_(&application_, nullptr, DG_CONTROL, dat, msg, data); }
-    TW_UINT16 Source(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) { return entry_(&application_, &source_, dg, dat, msg, data); }
+    TW_UINT16 Manager(TW_UINT16 dat, TW_UINT16 msg, void* data)
+    {
+        return entry_(&application_, nullptr, DG_CONTROL, dat, msg, data);
+    }
+    TW_UINT16 Source(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data)
+    {
+        return entry_(&application_, &source_, dg, dat, msg, data);
+    }
 
     TW_UINT16 Condition()
     {
@@ -120,8 +125,7 @@ TEST_F(SourceManagerTest, TransfersFollowTheSourceStates)
     {
         std::ofstream page(folder_ / "page.ppm", std::ios::binary);
         page << "P6\n6 4\n255\n";
-        for (int i = 0; i < 6 * 4 * 3; ++i)
-            page.put(static_cast<char>(i));
+        for (int i = 0; i < 6 * 4 * 3; ++i) page.put(static_cast<char>(i));
     }
     TW_IMAGELAYOUT layout {};
     layout.Frame = { ToFix32(0), ToFix32(0), ToFix32(0.02), ToFix32(4.0 / 300) };
@@ -165,13 +169,11 @@ TEST(ProductNameTest, NamesFitTheFieldAndNameNoPath)
         const char* wanted;
         const char* expected;
     };
-    for (const Case& c : { Case { "Noname frontend-tester", "Noname frontend-tester" },
-                           Case { "Flat", "Flat (3)" },
-                           Case { "../../etc/passwd", ".-.-etc-passwd" },
-                           Case { "a\\b:c*d", "a-b-c-d" },
-                           Case { "", "Scanner" },
-                           Case { "..", "Scanner" },
-                           Case { "A very long product name that never ends at all", "A very long product name that nev" } }) {
+    for (const Case& c :
+         { Case { "Noname frontend-tester", "Noname frontend-tester" }, Case { "Flat", "Flat (3)" },
+           Case { "../../etc/passwd", ".-.-etc-passwd" }, Case { "a\\b:c*d", "a-b-c-d" }, Case { "", "Scanner" },
+           Case { "..", "Scanner" },
+           Case { "A very long product name that never ends at all", "A very long product name that nev" } }) {
         SCOPED_TRACE(c.wanted);
         const std::string name = twain_dsm::MakeProductName(c.wanted, taken);
         EXPECT_EQ(name, c.expected);

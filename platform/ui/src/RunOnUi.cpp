@@ -31,8 +31,7 @@ void runOnUi(const std::function<void()>& fn)
             }
         },
         Qt::BlockingQueuedConnection);
-    if (failure)
-        std::rethrow_exception(failure);
+    if (failure) std::rethrow_exception(failure);
 }
 
 }

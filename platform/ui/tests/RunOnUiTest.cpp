@@ -11,11 +11,9 @@
 namespace {
 
 // Keeps the GUI thread's event loop turning until `done` is set.
-template <typename Done>
-void PumpUntil(Done done)
+template <typename Done> void PumpUntil(Done done)
 {
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 TEST(RunOnUi, DirectOnTheGuiThread)

@@ -39,7 +39,7 @@ Lab ToLab(const Rgb& rgb)
     const double y = 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2];
     const double z = (0.0193 * linear[0] + 0.1192 * linear[1] + 0.9505 * linear[2]) / 1.08883;
     auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
-    return {116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
+    return { 116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z)) };
 }
 
 double DeltaE(const Rgb& p, const Rgb& q)
@@ -56,8 +56,7 @@ Differences Summarise(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     Differences d;
-    for (double v : values)
-        d.mean += v;
+    for (double v : values) d.mean += v;
     d.mean /= static_cast<double>(values.size());
     d.p95 = values[static_cast<std::size_t>(0.95 * static_cast<double>(values.size() - 1))];
     return d;
@@ -93,7 +92,7 @@ void WriteDataTree(const std::filesystem::path& programFolder, const PatchChart&
     const std::string base = StoredMode::kScannerBase;
 
     WriteText(printer / std::string(datatree::kCapsFileName), datatree::WriteCapsFile(StoredMode::kPrinterName));
-    const std::vector<std::string> modes = {"Borrador", StoredMode::kModeName};
+    const std::vector<std::string> modes = { "Borrador", StoredMode::kModeName };
     WriteText(printer / (base + std::string(datatree::kModeNamesExtension)), datatree::WriteModeNames(modes));
 
     std::ofstream records(printer / (base + std::string(datatree::kProfileExtension)), std::ios::binary);
@@ -106,7 +105,7 @@ void WriteDataTree(const std::filesystem::path& programFolder, const PatchChart&
     datatree::ScannerDescription scanner;
     scanner.name = "Simulated flatbed";
     scanner.sourceText = StoredMode::kScannerIdentity;
-    scanner.resolutions = {{100, 100}, {300, 300}};
+    scanner.resolutions = { { 100, 100 }, { 300, 300 } };
     scanner.width = 8.5;
     scanner.height = 11.7;
     WriteText(scanners / (base + std::string(datatree::kProfileExtension)), datatree::WriteScannerFile(scanner));
@@ -128,8 +127,7 @@ CopierProfileChoice ChooseAsTheCopier()
     PrinterCaps caps;
     if (ReadPrinterCaps(choice.profileFolder, caps) && ReadModeNames(caps, choice.scannerModel))
         for (int i = 0; i < caps.GetMediaCount(); ++i)
-            if (caps.mediaNames[std::size_t(i)] == StoredMode::kModeName)
-                choice.mediaIndex = i;
+            if (caps.mediaNames[std::size_t(i)] == StoredMode::kModeName) choice.mediaIndex = i;
     return choice;
 }
 
@@ -144,7 +142,7 @@ void PutCopierPixel(std::vector<std::uint8_t>& row, std::size_t pixel, const Rgb
 
 Rgb CopierPixel(const std::vector<std::uint8_t>& row, std::size_t pixel)
 {
-    return {row[3 * pixel + 2], row[3 * pixel + 1], row[3 * pixel + 0]};
+    return { row[3 * pixel + 2], row[3 * pixel + 1], row[3 * pixel + 0] };
 }
 
 struct Setup {
@@ -188,7 +186,7 @@ TEST_P(ClosedLoopTest, MeasuresTheChartAndItsProfileBringsCopiesCloserToTheOrigi
     for (int node = 0; node < 729; ++node) {
         int values[3];
         PatchChart::ColourValues(node, values);
-        const Rgb model = Seen({values[0], values[1], values[2]});
+        const Rgb model = Seen({ values[0], values[1], values[2] });
         for (int c = 0; c < 3; ++c) {
             const int difference = std::abs(model[c] - measured.At(c, node));
             worst = std::max(worst, difference);
@@ -219,11 +217,11 @@ TEST_P(ClosedLoopTest, MeasuresTheChartAndItsProfileBringsCopiesCloserToTheOrigi
     ASSERT_NE(nullptr, chain);
     // The same record handed over directly: the chain above must be this one,
     // not the fallback without a profile.
-    const ProfileRecordReader handsTheRecord = [&record](std::string_view, std::string_view, int,
-                                                         std::span<std::uint8_t, kProfileRecordSize> out) {
-        std::copy(record->begin(), record->end(), out.begin());
-        return true;
-    };
+    const ProfileRecordReader handsTheRecord
+        = [&record](std::string_view, std::string_view, int, std::span<std::uint8_t, kProfileRecordSize> out) {
+              std::copy(record->begin(), record->end(), out.begin());
+              return true;
+          };
     ProfileTransform direct("any", "any", 0, ColorChainAdjustments(settings), handsTheRecord);
     ASSERT_EQ(0, direct.GetStatus());
 
@@ -235,7 +233,7 @@ TEST_P(ClosedLoopTest, MeasuresTheChartAndItsProfileBringsCopiesCloserToTheOrigi
     std::vector<Rgb> originals;
     std::vector<std::uint8_t> rows(std::size_t(kRows * kBytesPerRow));
     for (int i = 0; i < kRows * kPixelsPerRow; ++i) {
-        originals.push_back(Seen({level(random), level(random), level(random)}));
+        originals.push_back(Seen({ level(random), level(random), level(random) }));
         PutCopierPixel(rows, std::size_t(i), originals.back());
     }
     std::vector<std::uint8_t> directRows = rows;
@@ -260,8 +258,9 @@ TEST_P(ClosedLoopTest, MeasuresTheChartAndItsProfileBringsCopiesCloserToTheOrigi
 }
 
 INSTANTIATE_TEST_SUITE_P(Flatbeds, ClosedLoopTest,
-                         ::testing::Values(Setup {"TurnedLeft", 0.06, 0.09, 0.5}, Setup {"TurnedRight", 0.12, 0.03, -0.5},
-                                           Setup {"Square", 0.0, 0.0, 0.0}),
+                         ::testing::Values(Setup { "TurnedLeft", 0.06, 0.09, 0.5 },
+                                           Setup { "TurnedRight", 0.12, 0.03, -0.5 },
+                                           Setup { "Square", 0.0, 0.0, 0.0 }),
                          [](const ::testing::TestParamInfo<Setup>& info) { return std::string(info.param.name); });
 
 }

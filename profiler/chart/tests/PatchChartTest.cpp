@@ -11,7 +11,7 @@ Rgb ChartColour(int index)
 {
     int rgb[3];
     PatchChart::ColourValues(index, rgb);
-    return {rgb[0], rgb[1], rgb[2]};
+    return { rgb[0], rgb[1], rgb[2] };
 }
 
 TEST(PatchChartTest, RowBitmapPatchesAre38Or37PixelsWide)
@@ -19,14 +19,14 @@ TEST(PatchChartTest, RowBitmapPatchesAre38Or37PixelsWide)
     struct Span {
         int column, begin, end;
     };
-    const Span spans[] = {{0, 0, 38}, {1, 43, 81}, {5, 215, 252}, {7, 301, 338}, {16, 688, 726}};
+    const Span spans[] = { { 0, 0, 38 }, { 1, 43, 81 }, { 5, 215, 252 }, { 7, 301, 338 }, { 16, 688, 726 } };
     const QImage bitmap = PatchChart::RowBitmap(0, 1);
     ASSERT_EQ(825, bitmap.width());
     ASSERT_EQ(38, bitmap.height());
-    const Rgb white {255, 255, 255};
+    const Rgb white { 255, 255, 255 };
     for (const Span& s : spans) {
         const Rgb colour = ChartColour(17 + s.column);
-        for (int y : {0, 37}) {
+        for (int y : { 0, 37 }) {
             EXPECT_EQ(colour, PixelOf(bitmap, s.begin, y)) << "column " << s.column;
             EXPECT_EQ(colour, PixelOf(bitmap, s.end - 1, y)) << "column " << s.column;
             EXPECT_EQ(white, PixelOf(bitmap, s.end, y)) << "column " << s.column;
@@ -45,11 +45,11 @@ TEST(PatchChartTest, ColoursOfThePages)
         Rgb rgb;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, {0, 0, 0}},           {0, 0, 8, 8, {0, 0, 255}},
-        {0, 0, 9, 9, {0, 32, 0}},          {0, 21, 16, 373, {128, 160, 128}},
-        {1, 0, 0, 374, {128, 160, 160}},   {1, 20, 13, 727, {255, 255, 224}},
-        {1, 20, 14, 728, {255, 255, 255}}, {1, 20, 15, 728, {255, 255, 255}},
-        {1, 21, 16, 728, {255, 255, 255}},
+        { 0, 0, 0, 0, { 0, 0, 0 } },           { 0, 0, 8, 8, { 0, 0, 255 } },
+        { 0, 0, 9, 9, { 0, 32, 0 } },          { 0, 21, 16, 373, { 128, 160, 128 } },
+        { 1, 0, 0, 374, { 128, 160, 160 } },   { 1, 20, 13, 727, { 255, 255, 224 } },
+        { 1, 20, 14, 728, { 255, 255, 255 } }, { 1, 20, 15, 728, { 255, 255, 255 } },
+        { 1, 21, 16, 728, { 255, 255, 255 } },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.index, PatchChart::ColourIndex(c.page, c.row, c.column));
@@ -66,11 +66,11 @@ TEST(PatchChartTest, PrintedPageGeometryAt300Dpi)
     RasterSurface surface(300, 300, 2450, 3240);
     chart.PrintPage(surface, 0);
     const QImage& page = surface.Image();
-    const Rgb white {255, 255, 255};
+    const Rgb white { 255, 255, 255 };
     struct Probe {
         int row, column;
     };
-    for (const Probe p : {Probe {0, 0}, Probe {0, 16}, Probe {10, 5}, Probe {21, 7}, Probe {21, 16}}) {
+    for (const Probe p : { Probe { 0, 0 }, Probe { 0, 16 }, Probe { 10, 5 }, Probe { 21, 7 }, Probe { 21, 16 } }) {
         const int top = static_cast<int>((p.row * 0.43 + 0.4) * 300);
         const int left = 75 + static_cast<int>(p.column * 0.43 * 100) * 3;
         const Rgb colour = ChartColour(PatchChart::ColourIndex(0, p.row, p.column));
@@ -89,7 +89,7 @@ TEST(PatchChartTest, PrintedPageGeometryAt300Dpi)
     EXPECT_EQ(2973, text.top);
     EXPECT_EQ(30, text.style.height);
     EXPECT_EQ(21, text.style.averageWidth);
-    EXPECT_EQ((Rgb {255, 32, 32}), (Rgb {text.style.red, text.style.green, text.style.blue}));
+    EXPECT_EQ((Rgb { 255, 32, 32 }), (Rgb { text.style.red, text.style.green, text.style.blue }));
 }
 
 TEST(PatchChartTest, PrintRunLabelsEveryPage)
@@ -131,8 +131,7 @@ TEST_F(ChartScanTest, BothPagesMeasureEveryColourExactly)
     ASSERT_TRUE(chart.Measured().IsComplete());
     for (int node = 0; node < 729; ++node) {
         const Rgb expected = ChartColour(node);
-        for (int c = 0; c < 3; ++c)
-            ASSERT_EQ(expected[c], chart.Measured().At(c, node)) << "node " << node;
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(expected[c], chart.Measured().At(c, node)) << "node " << node;
     }
 }
 
@@ -152,8 +151,8 @@ TEST_F(ChartScanTest, APageThatDidNotYieldAllItsPatchesMustBeScannedAgain)
 {
     QImage blank(960, 1308, QImage::Format_RGB888);
     blank.fill(Qt::white);
-    const QImage cut = ChartAt120Dpi(0).copy(0, 0, 960, 700);  // the scan ended early
-    for (const QImage* image : {static_cast<const QImage*>(&blank), &cut}) {
+    const QImage cut = ChartAt120Dpi(0).copy(0, 0, 960, 700); // the scan ended early
+    for (const QImage* image : { static_cast<const QImage*>(&blank), &cut }) {
         EXPECT_EQ(PatchChart::PageScan::Incomplete, Scan(*image, 0));
         EXPECT_EQ(0, chart.Measured().CountMeasured(0, 374));
         EXPECT_FALSE(chart.BuildProfile());
@@ -210,8 +209,7 @@ TEST(PatchChartBuildTest, ProgressWindowFollowsTheBuildAndReachesTheEnd)
         for (int row = 0; row < 22; ++row)
             for (int column = 0; column < 17; ++column) {
                 const int index = page * 374 + row * 17 + column;
-                if (index > 728)
-                    continue;
+                if (index > 728) continue;
                 int rgb[3];
                 PatchChart::ColourValues(index, rgb);
                 chart.Measured().SetEntry(page, column, row, 20 + rgb[0] * 220 / 255, 25 + rgb[1] * 220 / 255,

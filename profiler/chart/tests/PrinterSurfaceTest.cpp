@@ -44,10 +44,14 @@ public:
     int GetDeviceCaps(int index) const override
     {
         switch (index) {
-        case platform::LOGPIXELSX: return 360;
-        case platform::LOGPIXELSY: return 720;
-        case platform::HORZRES: return 2880;
-        default: return 0;
+        case platform::LOGPIXELSX:
+            return 360;
+        case platform::LOGPIXELSY:
+            return 720;
+        case platform::HORZRES:
+            return 2880;
+        default:
+            return 0;
         }
     }
     void SetAbortProc(std::function<bool()> proc) override { abortProc = std::move(proc); }
@@ -76,7 +80,8 @@ public:
         const int stride = (header.biWidth * 3 + 3) / 4 * 4;
         const auto* bytes = static_cast<const unsigned char*>(bits);
         images.push_back({ x, y, w, h, sw, sh, header,
-                           std::vector<unsigned char>(bytes, bytes + stride * std::abs(header.biHeight)), stretchMode });
+                           std::vector<unsigned char>(bytes, bytes + stride * std::abs(header.biHeight)),
+                           stretchMode });
         return refuse == "StretchDIBits" ? platform::GDI_ERROR : sh;
     }
 
@@ -110,10 +115,10 @@ TEST(PrinterSurfaceTest, ImagesGoOutAsBottomUpBlueGreenRedRowsUnsmoothed)
 
     // Odd width: every row carries padding.
     QImage image(3, 2, QImage::Format_RGB888);
-    const std::array<std::array<int, 3>, 6> pixels { { { 10, 20, 30 }, { 40, 50, 60 }, { 70, 80, 90 },
-                                                       { 1, 2, 3 }, { 4, 5, 6 }, { 7, 8, 9 } } };
-    for (int i = 0; i < 6; ++i)
-        image.setPixel(i % 3, i / 3, qRgb(pixels[i][0], pixels[i][1], pixels[i][2]));
+    const std::array<std::array<int, 3>, 6> pixels {
+        { { 10, 20, 30 }, { 40, 50, 60 }, { 70, 80, 90 }, { 1, 2, 3 }, { 4, 5, 6 }, { 7, 8, 9 } }
+    };
+    for (int i = 0; i < 6; ++i) image.setPixel(i % 3, i / 3, qRgb(pixels[i][0], pixels[i][1], pixels[i][2]));
     const std::vector<QImage> forms = { image, image.convertToFormat(QImage::Format_RGB32) };
     for (const QImage& form : forms) {
         surface.DrawImage(IntRect(100, 200, 130, 220), form);
@@ -125,7 +130,7 @@ TEST(PrinterSurfaceTest, ImagesGoOutAsBottomUpBlueGreenRedRowsUnsmoothed)
         EXPECT_EQ(24, drawn.header.biBitCount);
         EXPECT_EQ(0u, drawn.header.biCompression);
         const std::vector<unsigned char> expected {
-            3, 2, 1, 6, 5, 4, 9, 8, 7, 0, 0, 0,  // bottom image row first
+            3,  2,  1,  6,  5,  4,  9,  8,  7,  0, 0, 0, // bottom image row first
             30, 20, 10, 60, 50, 40, 90, 80, 70, 0, 0, 0,
         };
         EXPECT_EQ(expected, drawn.bits) << form.format();
@@ -170,8 +175,9 @@ TEST(PrinterSurfaceTest, ChartDocumentOnTheContext)
         PatchChart chart;
         chart.PrintChart(document, "Inkjet 9", "Papel fino", "18/12/26");
     }
-    const std::vector<std::string> calls { "StartDoc Tintora Patches", "StartPage", "EndPage", "StartPage", "EndPage",
-                                           "EndDoc" };
+    const std::vector<std::string> calls {
+        "StartDoc Tintora Patches", "StartPage", "EndPage", "StartPage", "EndPage", "EndDoc"
+    };
     EXPECT_EQ(calls, dc.calls);
     EXPECT_FALSE(dc.abortProc) << "an earlier job's abort procedure stays out of the chart";
     ASSERT_EQ(2u * PatchChart::kRows, dc.images.size());
@@ -197,8 +203,7 @@ TEST(PrinterSurfaceTest, RefusalsThrowAndAbortTheDocument)
         { "StretchDIBits", { "StartDoc Tintora Patches", "StartPage", "AbortDoc" } },
         { "TextOut", { "StartDoc Tintora Patches", "StartPage", "AbortDoc" } },
         { "EndPage", { "StartDoc Tintora Patches", "StartPage", "EndPage", "AbortDoc" } },
-        { "EndDoc",
-          { "StartDoc Tintora Patches", "StartPage", "EndPage", "StartPage", "EndPage", "EndDoc" } },
+        { "EndDoc", { "StartDoc Tintora Patches", "StartPage", "EndPage", "StartPage", "EndPage", "EndDoc" } },
     };
     for (const Case& c : cases) {
         RecordingContext dc;
@@ -223,8 +228,8 @@ protected:
     static constexpr int kDpi = 300;
 
     PdfChartTest()
-        : windowsEnvironment_("COPIVA_WINDOWS_DIR", windows_.Path().c_str())
-        , programEnvironment_("COPIVA_PROGRAM_DIR", program_.Path().c_str())
+        : windowsEnvironment_("COPIVA_WINDOWS_DIR", windows_.Path().c_str()),
+          programEnvironment_("COPIVA_PROGRAM_DIR", program_.Path().c_str())
     {
         platform::WriteProfileString("windows", "device", "Copiva PDF,winspool,PDF:");
         platform::WriteProfileString("Copiva PDF", "Folder", (work_.Path() / "out").string());
@@ -241,12 +246,10 @@ protected:
                    QStringLiteral("-sOutputFile=") + QString::fromStdString(pattern.string()),
                    QString::fromStdString(pdf.string()) });
         std::vector<QImage> pages;
-        if (!gs.waitForFinished(120000) || gs.exitStatus() != QProcess::NormalExit || gs.exitCode() != 0)
-            return pages;
+        if (!gs.waitForFinished(120000) || gs.exitStatus() != QProcess::NormalExit || gs.exitCode() != 0) return pages;
         for (int n = 1;; ++n) {
             QImage page(QString::fromStdString((work_.Path() / ("page" + std::to_string(n) + ".ppm")).string()));
-            if (page.isNull())
-                break;
+            if (page.isNull()) break;
             pages.push_back(page.convertToFormat(QImage::Format_RGB888));
         }
         return pages;
@@ -318,8 +321,8 @@ TEST_F(PdfChartTest, BothPagesCarryTheChartsColoursWhereItsGeometryPutsThem)
                 for (int y = cy - 50; y <= cy + 50; ++y)
                     for (int x = cx - 50; x <= cx + 50; ++x)
                         if (PixelAt(page, x, y) != expected && ++wrong <= 5)
-                            ADD_FAILURE() << "page " << p + 1 << " row " << r << " column " << c << " at (" << x
-                                          << ", " << y << ")";
+                            ADD_FAILURE() << "page " << p + 1 << " row " << r << " column " << c << " at (" << x << ", "
+                                          << y << ")";
                 // The gaps between patches stay paper white.
                 EXPECT_TRUE(IsWhite(PixelAt(page, cx + 63, cy))) << p << " " << r << " " << c;
                 EXPECT_TRUE(IsWhite(PixelAt(page, cx, cy + 63))) << p << " " << r << " " << c;

@@ -19,11 +19,12 @@ namespace {
 void FillMeasured(Cube& cube)
 {
     ASSERT_EQ(1, cube.Create(3, 9));
-    const int paper[3] = {250, 255, 252};
+    const int paper[3] = { 250, 255, 252 };
     for (int node = 0; node < cube.Size(); ++node) {
         const std::array<int, 3> in = cube.CoordinatesOf(node);
         for (int c = 0; c < 3; ++c)
-            cube.Set(c, node, static_cast<unsigned char>(std::lround(28 + (paper[c] - 28) * std::pow(in[c] / 255.0, 1.6))));
+            cube.Set(c, node,
+                     static_cast<unsigned char>(std::lround(28 + (paper[c] - 28) * std::pow(in[c] / 255.0, 1.6))));
     }
 }
 
@@ -49,8 +50,7 @@ TEST(ProfileTest, SetFromCubeNormalisesTheMeasuredWhite)
     // A white with an empty channel leaves the curve the identity.
     measured.Set(1, last, 0);
     ASSERT_EQ(1, profile.SetFromCube(&measured));
-    for (int i = 0; i < 256; ++i)
-        ASSERT_EQ(i, profile.Lut()[i]);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(i, profile.Lut()[i]);
     EXPECT_EQ(0, profile.SetFromCube(nullptr));
 }
 
@@ -63,11 +63,9 @@ TEST(ProfileTest, RecordIsTheCurveThenEveryNodeInIndexOrder)
     const auto record = profile.GetRecord();
     ASSERT_TRUE(record.has_value());
     ASSERT_EQ(2443u, record->size());
-    for (int i = 0; i < 256; ++i)
-        EXPECT_EQ(profile.Lut()[i], (*record)[i]);
-    for (int node : {0, 1, 9, 81, 400, 728})
-        for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(profile.At(c, node), (*record)[256 + 3 * node + c]) << node;
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(profile.Lut()[i], (*record)[i]);
+    for (int node : { 0, 1, 9, 81, 400, 728 })
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(profile.At(c, node), (*record)[256 + 3 * node + c]) << node;
     EXPECT_EQ(profile.At(2, 728), record->back());
 
     std::ostringstream out(std::ios::binary);
@@ -80,7 +78,7 @@ TEST(ProfileTest, AnEmptyOrOtherSizedProfileWritesNothing)
     Profile empty;
     Profile small;
     ASSERT_EQ(1, small.CreateIdentity(5));
-    for (Profile* profile : {&empty, &small}) {
+    for (Profile* profile : { &empty, &small }) {
         EXPECT_FALSE(profile->GetRecord().has_value());
         std::ostringstream out(std::ios::binary);
         EXPECT_FALSE(profile->WriteToStream(out));
@@ -109,8 +107,7 @@ TEST(ProfileTest, AShortRecordChangesNothing)
 TEST(ProfileTest, ChartRecordsSurviveReadingAndWritingByteForByte)
 {
     std::string bytes(2443 * 2, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>((i * 37 + 11) & 0xFF);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 37 + 11) & 0xFF);
     std::istringstream in(bytes, std::ios::binary);
     std::ostringstream out(std::ios::binary);
     for (int k = 0; k < 2; ++k) {
@@ -185,8 +182,7 @@ TEST(InverseBuilderTest, AColourWithoutInverseStopsAndLeavesNothingToStore)
     Cube measured;
     ASSERT_EQ(1, measured.Create(3, 9));
     for (int c = 0; c < 3; ++c)
-        for (int node = 0; node < measured.Size(); ++node)
-            measured.Set(c, node, 100);
+        for (int node = 0; node < measured.Size(); ++node) measured.Set(c, node, 100);
     Profile profile;
     ASSERT_EQ(1, profile.SetFromCube(&measured));
     CInverseBuilder builder(&profile, 9);
@@ -225,8 +221,7 @@ namespace {
 std::uint64_t Digest(const Profile::Record& record)
 {
     std::uint64_t hash = 1469598103934665603ull;
-    for (std::uint8_t byte : record)
-        hash = (hash ^ byte) * 1099511628211ull;
+    for (std::uint8_t byte : record) hash = (hash ^ byte) * 1099511628211ull;
     return hash;
 }
 

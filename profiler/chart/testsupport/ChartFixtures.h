@@ -28,14 +28,13 @@ using Rgb = std::array<int, 3>;
 inline Rgb PixelOf(const QImage& image, int x, int y)
 {
     const uchar* p = image.constScanLine(y) + x * 3;
-    return {p[0], p[1], p[2]};
+    return { p[0], p[1], p[2] };
 }
 
 inline void SetPixel(QImage& image, int x, int y, const Rgb& rgb)
 {
     uchar* p = image.scanLine(y) + x * 3;
-    for (int c = 0; c < 3; ++c)
-        p[c] = static_cast<uchar>(rgb[c]);
+    for (int c = 0; c < 3; ++c) p[c] = static_cast<uchar>(rgb[c]);
 }
 
 // A page as device pixels (RGB888), white where nothing was drawn.
@@ -48,8 +47,7 @@ public:
     };
 
     RasterSurface(int dpiX, int dpiY, int width, int height)
-        : dpi_(dpiX, dpiY)
-        , image_(width, height, QImage::Format_RGB888)
+        : dpi_(dpiX, dpiY), image_(width, height, QImage::Format_RGB888)
     {
         image_.fill(Qt::white);
     }
@@ -71,7 +69,7 @@ public:
 
     void DrawCenteredText(int centreX, int top, std::string_view text, const TextStyle& style) override
     {
-        texts_.push_back({centreX, top, std::string(text), style});
+        texts_.push_back({ centreX, top, std::string(text), style });
         QPainter painter(&image_);
         QFont font("DejaVu Sans Mono");
         font.setPixelSize(std::max(1, style.height));
@@ -94,14 +92,13 @@ private:
 // A printer's colour response: input values to the colour on paper, with a
 // paper white, a black floor and some cross-talk between the inks.
 struct PrinterModel {
-    Rgb paper {246, 241, 232};
-    Rgb black {34, 30, 40};
+    Rgb paper { 246, 241, 232 };
+    Rgb black { 34, 30, 40 };
 
     Rgb Print(const Rgb& in) const
     {
         double lin[3];
-        for (int c = 0; c < 3; ++c)
-            lin[c] = std::pow(in[c] / 255.0, 1.7);
+        for (int c = 0; c < 3; ++c) lin[c] = std::pow(in[c] / 255.0, 1.7);
         Rgb out {};
         for (int c = 0; c < 3; ++c) {
             const double mixed = 0.82 * lin[c] + 0.12 * lin[(c + 1) % 3] + 0.06 * lin[(c + 2) % 3];
@@ -119,7 +116,7 @@ struct ScannerModel {
             for (int v = 0; v < 256; ++v)
                 table[c][v] = static_cast<int>(std::lround(3.0 + 249.0 * std::pow(v / 255.0, 0.9 + 0.04 * c)));
     }
-    Rgb See(const Rgb& paper) const { return {table[0][paper[0]], table[1][paper[1]], table[2][paper[2]]}; }
+    Rgb See(const Rgb& paper) const { return { table[0][paper[0]], table[1][paper[1]], table[2][paper[2]] }; }
 
     int table[3][256];
 };
@@ -144,9 +141,9 @@ public:
     void EndPage() override
     {
         QImage paper(static_cast<int>(8.5 * kDpi), 11 * kDpi, QImage::Format_RGB888);
-        const Rgb white = model_.Print({255, 255, 255});
+        const Rgb white = model_.Print({ 255, 255, 255 });
         const QImage& page = surface_->Image();
-        std::unordered_map<std::uint32_t, Rgb> printed;  // the page has few distinct colours
+        std::unordered_map<std::uint32_t, Rgb> printed; // the page has few distinct colours
         const int ox = static_cast<int>(kOffsetX * kDpi), oy = static_cast<int>(kOffsetY * kDpi);
         for (int y = 0; y < paper.height(); ++y)
             for (int x = 0; x < paper.width(); ++x) {
@@ -159,8 +156,7 @@ public:
                 const Rgb in = PixelOf(page, px, py);
                 const std::uint32_t key = std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]);
                 auto found = printed.find(key);
-                if (found == printed.end())
-                    found = printed.emplace(key, model_.Print(in)).first;
+                if (found == printed.end()) found = printed.emplace(key, model_.Print(in)).first;
                 SetPixel(paper, x, y, found->second);
             }
         texts_.push_back(surface_->Texts());
@@ -185,7 +181,8 @@ private:
 
 inline void FillImagePixel(RgbPixel& pixel, const Rgb& rgb)
 {
-    pixel = RgbPixel(static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]), static_cast<std::uint8_t>(rgb[2]));
+    pixel = RgbPixel(static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
+                     static_cast<std::uint8_t>(rgb[2]));
 }
 
 // Delivers lines computed by a function of (x, y) in strips, as any scanner.
@@ -194,7 +191,9 @@ public:
     using LineSource = std::function<void(int y, std::vector<Rgb>& line)>;
 
     FunctionScanner(int width, int height, IntPair reported, LineSource source, int stripLines = 37)
-        : width_(width), height_(height), reported_(reported), source_(std::move(source)), stripLines_(stripLines) { }
+        : width_(width), height_(height), reported_(reported), source_(std::move(source)), stripLines_(stripLines)
+    {
+    }
 
     std::string GetName() override { return "simulated"; }
     std::string GetRomVersion() override { return {}; }
@@ -224,8 +223,7 @@ public:
         for (int y = first; y < end; ++y) {
             source_(y, line);
             RgbPixel* row = Strip()->RowPtr(y - first);
-            for (int x = 0; x < width_; ++x)
-                FillImagePixel(row[x], line[static_cast<std::size_t>(x)]);
+            for (int x = 0; x < width_; ++x) FillImagePixel(row[x], line[static_cast<std::size_t>(x)]);
         }
         SetStripFirstLine(first);
         SetStripEndLine(end);
@@ -251,20 +249,21 @@ private:
 inline std::unique_ptr<FunctionScanner> ImageScanner(const QImage& image, IntPair reported = IntPair(120))
 {
     const QImage copy = image.convertToFormat(QImage::Format_RGB888);
-    return std::make_unique<FunctionScanner>(copy.width(), copy.height(), reported, [copy](int y, std::vector<Rgb>& line) {
-        for (int x = 0; x < copy.width(); ++x)
-            line[static_cast<std::size_t>(x)] = PixelOf(copy, x, y);
-    });
+    return std::make_unique<FunctionScanner>(copy.width(), copy.height(), reported,
+                                             [copy](int y, std::vector<Rgb>& line) {
+                                                 for (int x = 0; x < copy.width(); ++x)
+                                                     line[static_cast<std::size_t>(x)] = PixelOf(copy, x, y);
+                                             });
 }
 
 // A flatbed at 120 dpi seeing a 300 dpi paper laid on its bed at an offset
 // and turned by a small angle, through its own response, a slight blur and
 // noise. It scans the chart's area of the bed (0.1 to 8.1 by 0.1 to 11.0).
 struct FlatbedModel {
-    double paperLeft = 0.06, paperTop = 0.09;  // inches on the bed
+    double paperLeft = 0.06, paperTop = 0.09; // inches on the bed
     double skewDegrees = 0.4;
-    int noise = 2;                              // up to +-noise levels
-    Rgb lid {250, 250, 250};
+    int noise = 2; // up to +-noise levels
+    Rgb lid { 250, 250, 250 };
     ScannerModel response;
 };
 
@@ -286,18 +285,18 @@ inline std::unique_ptr<FunctionScanner> FlatbedScanner(const QImage& paper, cons
             const double v = (-sn * bedX + cs * bedY) * 300.0;
             const int cx = static_cast<int>(std::floor(u)), cy = static_cast<int>(std::floor(v));
             // A 3 x 3 box of paper pixels: the optics' slight blur.
-            int sum[3] = {0, 0, 0};
+            int sum[3] = { 0, 0, 0 };
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int px = cx + dx, py = cy + dy;
-                    const Rgb seen = px >= 0 && py >= 0 && px < copy.width() && py < copy.height() ? PixelOf(copy, px, py) : model.lid;
-                    for (int c = 0; c < 3; ++c)
-                        sum[c] += seen[c];
+                    const Rgb seen = px >= 0 && py >= 0 && px < copy.width() && py < copy.height()
+                        ? PixelOf(copy, px, py)
+                        : model.lid;
+                    for (int c = 0; c < 3; ++c) sum[c] += seen[c];
                 }
-            const Rgb blurred {sum[0] / 9, sum[1] / 9, sum[2] / 9};
+            const Rgb blurred { sum[0] / 9, sum[1] / 9, sum[2] / 9 };
             Rgb out = model.response.See(blurred);
-            for (int c = 0; c < 3; ++c)
-                out[c] = std::clamp(out[c] + jitter(*random), 0, 255);
+            for (int c = 0; c < 3; ++c) out[c] = std::clamp(out[c] + jitter(*random), 0, 255);
             line[static_cast<std::size_t>(x)] = out;
         }
     });

@@ -14,18 +14,17 @@ void FillCube(Cube& cube, const std::function<int(int channel, const std::array<
     ASSERT_EQ(1, cube.Create(3, 9));
     for (int node = 0; node < cube.Size(); ++node) {
         const std::array<int, 3> in = cube.CoordinatesOf(node);
-        for (int c = 0; c < 3; ++c)
-            cube.Set(c, node, static_cast<unsigned char>(response(c, in)));
+        for (int c = 0; c < 3; ++c) cube.Set(c, node, static_cast<unsigned char>(response(c, in)));
     }
 }
 
-int Compressed(int v) { return 40 + v * 180 / 255; }  // 40 .. 220 on every channel
+int Compressed(int v) { return 40 + v * 180 / 255; } // 40 .. 220 on every channel
 
 TEST(SearchListTest, LastInFirstOutWithTags)
 {
     SearchList list(3);
-    const int a[3] = {1, 2, 3}, b[3] = {4, 5, 6};
-    const float wa[3] = {0.5f, 0.25f, 0.25f}, wb[3] = {1, 0, 0};
+    const int a[3] = { 1, 2, 3 }, b[3] = { 4, 5, 6 };
+    const float wa[3] = { 0.5f, 0.25f, 0.25f }, wb[3] = { 1, 0, 0 };
     list.PushTagged(a, wa, 7);
     list.Push(b, wb);
     EXPECT_EQ(2, list.GetCount());
@@ -55,13 +54,12 @@ TEST(CubeInverterTest, IdentityIsItsOwnInverse)
     EXPECT_EQ(0, inverter.MinGrey());
     EXPECT_EQ(254, inverter.MaxGrey());
     for (int v = 0; v < 224; v += 7) {
-        const unsigned char target[3] = {(unsigned char)v, (unsigned char)(223 - v), (unsigned char)(v / 2)};
+        const unsigned char target[3] = { (unsigned char)v, (unsigned char)(223 - v), (unsigned char)(v / 2) };
         unsigned char result[3];
         int exact = 0;
         ASSERT_EQ(1, inverter.FindInverse(target, result, &exact));
         EXPECT_EQ(1, exact);
-        for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(target[c], result[c]) << "v " << v;
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(target[c], result[c]) << "v " << v;
     }
 }
 
@@ -74,7 +72,8 @@ TEST(CubeInverterTest, ExactInverseOfANonLinearPrinterSeesTheTargetAgain)
     });
     CubeInverter inverter;
     ASSERT_EQ(1, inverter.Init(&measured, 1.0f, 0.0f, 0.25f));
-    const unsigned char targets[][3] = {{60, 60, 60}, {120, 80, 200}, {200, 190, 60}, {60, 140, 90}, {230, 230, 230}};
+    const unsigned char targets[][3]
+        = { { 60, 60, 60 }, { 120, 80, 200 }, { 200, 190, 60 }, { 60, 140, 90 }, { 230, 230, 230 } };
     for (const auto& target : targets) {
         unsigned char result[3];
         int exact = 0;
@@ -94,7 +93,7 @@ TEST(CubeInverterTest, InitCopiesTheCube)
     CubeInverter inverter;
     ASSERT_EQ(1, inverter.Init(&measured, 1.0f, 0.0f, 0.5f));
     measured.Clear();
-    const unsigned char target[3] = {130, 130, 130};
+    const unsigned char target[3] = { 130, 130, 130 };
     unsigned char result[3];
     int exact = 0;
     ASSERT_EQ(1, inverter.FindInverse(target, result, &exact));
@@ -138,13 +137,13 @@ TEST(CubeInverterTest, ColoursOutsideTheGamutAreMappedTowardTheGreyAxis)
     const Case cases[] = {
         // Darker than the printer's black: toward the threshold grey, which
         // crosses the gamut at its black corner.
-        {{0, 0, 0}, {0, 0, 0}},
-        {{10, 10, 10}, {0, 0, 0}},
+        { { 0, 0, 0 }, { 0, 0, 0 } },
+        { { 10, 10, 10 }, { 0, 0, 0 } },
         // Lighter than its white: toward its own mean, the white corner (256 limited to 255).
-        {{250, 250, 250}, {255, 255, 255}},
+        { { 250, 250, 250 }, { 255, 255, 255 } },
         // Saturated red: toward the grey of its mean (85); the line enters the
         // gamut where green and blue reach the floor 40, at red 175.
-        {{255, 0, 0}, {192, 0, 0}},
+        { { 255, 0, 0 }, { 192, 0, 0 } },
     };
     for (const Case& c : cases) {
         unsigned char result[3];
@@ -152,11 +151,12 @@ TEST(CubeInverterTest, ColoursOutsideTheGamutAreMappedTowardTheGreyAxis)
         ASSERT_EQ(1, inverter.FindInverse(c.target, result, &exact));
         EXPECT_EQ(0, exact);
         for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(c.expected[k], result[k], 1) << int(c.target[0]) << "," << int(c.target[1]) << "," << int(c.target[2]);
+            EXPECT_NEAR(c.expected[k], result[k], 1)
+                << int(c.target[0]) << "," << int(c.target[1]) << "," << int(c.target[2]);
     }
 
     // A colour partly out: the crossing lies on the line from it to its grey.
-    const unsigned char target[3] = {240, 130, 130};
+    const unsigned char target[3] = { 240, 130, 130 };
     unsigned char result[3];
     int exact = 1;
     ASSERT_EQ(1, inverter.FindInverse(target, result, &exact));
@@ -175,8 +175,8 @@ TEST(CubeInverterTest, NoInverseAnswersZeroAndBlack)
     FillCube(flat, [](int, const std::array<int, 3>&) { return 100; });
     CubeInverter inverter;
     ASSERT_EQ(1, inverter.Init(&flat, 1.0f, 0.0f, 0.25f));
-    const unsigned char target[3] = {50, 60, 70};
-    unsigned char result[3] = {9, 9, 9};
+    const unsigned char target[3] = { 50, 60, 70 };
+    unsigned char result[3] = { 9, 9, 9 };
     int exact = 1;
     EXPECT_EQ(0, inverter.FindInverse(target, result, &exact));
     EXPECT_EQ(0, exact);

@@ -26,7 +26,10 @@ public:
     ScanRect GetMaxScanArea() { return scanner_->GetMaxScanArea(); }
     void SetScanArea(const ScanRect& area) { scanner_->SetScanArea(area); }
     void SetDraftMode(bool draft) { scanner_->SetDraftMode(draft); }
-    void GetZoomRange(double* minimum, double* maximum, double* step) { scanner_->GetZoomRange(minimum, maximum, step); }
+    void GetZoomRange(double* minimum, double* maximum, double* step)
+    {
+        scanner_->GetZoomRange(minimum, maximum, step);
+    }
     void SetGray(bool gray) { scanner_->SetGray(gray); }
     bool IsGray() { return scanner_->IsGray(); }
     bool IsDocumentLoaded() { return scanner_->IsDocumentLoaded(); }

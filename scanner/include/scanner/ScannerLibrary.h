@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
-namespace platform { class Library; }
+namespace platform {
+class Library;
+}
 
 inline namespace COPIVA_PIXEL_NS {
 
@@ -53,8 +55,10 @@ public:
     ScannerLibrary& operator=(const ScannerLibrary&) = delete;
 
     void* Symbol(const char* name) const;
-    template <typename Function>
-    Function* Entry(const char* name) const { return reinterpret_cast<Function*>(Symbol(name)); }
+    template <typename Function> Function* Entry(const char* name) const
+    {
+        return reinterpret_cast<Function*>(Symbol(name));
+    }
 
 private:
     std::unique_ptr<DriverModule> module_;

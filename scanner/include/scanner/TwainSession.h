@@ -16,8 +16,8 @@
 inline namespace COPIVA_PIXEL_NS {
 
 // The call through which a session reaches the source manager.
-using DsmEntry = std::function<TW_UINT16(TW_IDENTITY* origin, TW_IDENTITY* destination,
-                                         TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)>;
+using DsmEntry = std::function<TW_UINT16(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT32 dg, TW_UINT16 dat,
+                                         TW_UINT16 msg, TW_MEMREF data)>;
 
 // A loaded source manager: whether its file was found, what keeps it loaded
 // and its entry (empty when the library did not load or lacks DSM_Entry).
@@ -42,7 +42,8 @@ public:
 
     // DSM_Entry with the same arguments; TWRC_FAILURE once the session is
     // closed, and on any thread but the one that made the session.
-    TW_UINT16 Call(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
+    TW_UINT16 Call(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                   TW_MEMREF data);
     TW_UINT16 CallManager(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
     TW_UINT16 CallSource(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
 

@@ -12,7 +12,7 @@ namespace scannerdriver {
 // The acquisition record filled by PMInitAcquire and PMAcquireImage. Callers
 // own it; the library writes these six fields and nothing beyond them.
 struct AcquisitionRecord {
-    std::int32_t status = 0;         // 1: ready (PMInitAcquire), success (PMAcquireImage)
+    std::int32_t status = 0; // 1: ready (PMInitAcquire), success (PMAcquireImage)
     std::int32_t reserved = 0;
     std::int32_t lastLines = 0;      // nonzero: this call delivered the image's last lines
     std::int32_t linesDelivered = 0; // whole lines written into the caller's buffer
@@ -27,8 +27,8 @@ inline constexpr std::uint8_t kCommandReset = 0x40;    // '@': answered by one A
 inline constexpr std::uint8_t kCommandIdentity = 0x49; // 'I': answered by a reply header and the identity bytes
 inline constexpr std::uint8_t kAck = 0x06;
 inline constexpr std::uint8_t kStx = 0x02;
-inline constexpr std::uint8_t kStatusError = 0x80;     // bit of the reply header's status byte
-inline constexpr int kReplyHeaderBytes = 4;            // STX, status, count (16-bit little-endian)
+inline constexpr std::uint8_t kStatusError = 0x80; // bit of the reply header's status byte
+inline constexpr int kReplyHeaderBytes = 4;        // STX, status, count (16-bit little-endian)
 
 inline constexpr std::int32_t kPixelGrey = 2;   // 8 bits per pixel
 inline constexpr std::int32_t kPixelColour = 5; // 24 bits per pixel, red, green, blue

@@ -29,8 +29,8 @@ struct ScsiDeviceAddress {
 };
 
 struct ScsiCommandResult {
-    bool delivered = false;     // the command reached the device and ended
-    bool pending = false;       // the command never ends (a hung device)
+    bool delivered = false; // the command reached the device and ended
+    bool pending = false;   // the command never ends (a hung device)
     std::uint8_t scsiStatus = kScsiStatusGood;
     std::size_t transferred = 0; // bytes of data the device sent
 };
@@ -43,7 +43,8 @@ public:
     virtual int DeviceType(const ScsiDeviceAddress& address) const = 0;
     // A data-in command; never writes more than data.size() bytes.
     virtual ScsiCommandResult ExecuteIn(const ScsiDeviceAddress& address, std::span<const std::uint8_t> cdb,
-                                        std::span<std::uint8_t> data) = 0;
+                                        std::span<std::uint8_t> data)
+        = 0;
     // The devices the scanner class driver claims (processor and scanner
     // devices), in order of adapter, target and LUN.
     virtual std::vector<ScsiDeviceAddress> ScannerClassDevices() const = 0;

@@ -28,12 +28,12 @@ struct DevMode {
     std::uint32_t dmFields;
     std::int16_t dmOrientation;
     std::int16_t dmPaperSize;
-    std::int16_t dmPaperLength;   // tenths of a millimetre
-    std::int16_t dmPaperWidth;    // tenths of a millimetre
+    std::int16_t dmPaperLength; // tenths of a millimetre
+    std::int16_t dmPaperWidth;  // tenths of a millimetre
     std::int16_t dmScale;
     std::int16_t dmCopies;
     std::int16_t dmDefaultSource;
-    std::int16_t dmPrintQuality;  // dots per inch when positive
+    std::int16_t dmPrintQuality; // dots per inch when positive
     std::int16_t dmColor;
     std::int16_t dmDuplex;
     std::int16_t dmYResolution;

@@ -35,7 +35,7 @@ inline constexpr int SP_ERROR = -1;
 struct BitmapInfoHeader {
     std::uint32_t biSize = 40;
     std::int32_t biWidth = 0;
-    std::int32_t biHeight = 0;  // positive: bottom row first
+    std::int32_t biHeight = 0; // positive: bottom row first
     std::uint16_t biPlanes = 1;
     std::uint16_t biBitCount = 24;
     std::uint32_t biCompression = 0;
@@ -83,7 +83,7 @@ constexpr ColorRef Rgb(int red, int green, int blue)
 struct LogFont {
     int height = 0;
     int width = 0;
-    int weight = 0;  // 0 regular, 700 bold
+    int weight = 0; // 0 regular, 700 bold
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
@@ -127,8 +127,9 @@ public:
     // UTF-8 text at (x, y) as the alignment says; false outside a page.
     virtual bool TextOut(int x, int y, std::string_view text) = 0;
 
-    virtual int StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
-                              int srcWidth, int srcHeight, const void* bits, const BitmapInfoHeader& header) = 0;
+    virtual int StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                              int srcHeight, const void* bits, const BitmapInfoHeader& header)
+        = 0;
 };
 
 }

@@ -17,14 +17,14 @@ namespace platform {
 // One installed printer (the parts of a level-2 printer record we keep).
 struct PrinterRecord {
     std::string name;
-    std::string driver;  // for a print queue, its make and model
-    std::string port;    // for a print queue, its device address
+    std::string driver; // for a print queue, its make and model
+    std::string port;   // for a print queue, its device address
 };
 
 struct PaperInfo {
     std::string name;
-    int width = 0;   // tenths of a millimetre
-    int height = 0;  // tenths of a millimetre
+    int width = 0;  // tenths of a millimetre
+    int height = 0; // tenths of a millimetre
 };
 
 struct ResolutionInfo {
@@ -54,8 +54,8 @@ public:
 
     // DeviceCapabilities: nullopt stands for the answer -1 (not available).
     virtual std::optional<std::vector<PaperInfo>> Papers(std::string_view name, const DevModeRecord* record) = 0;
-    virtual std::optional<std::vector<ResolutionInfo>> Resolutions(std::string_view name,
-                                                                   const DevModeRecord* record) = 0;
+    virtual std::optional<std::vector<ResolutionInfo>> Resolutions(std::string_view name, const DevModeRecord* record)
+        = 0;
 
     // CreateDC: null when the printer does not exist.
     virtual std::unique_ptr<DeviceContext> CreateDC(std::string_view name, const DevModeRecord* record) = 0;

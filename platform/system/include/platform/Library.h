@@ -25,8 +25,10 @@ public:
     // The exported entry point, or null when the library has none of that name.
     void* Symbol(const char* name) const;
 
-    template <typename Function>
-    Function* Entry(const char* name) const { return reinterpret_cast<Function*>(Symbol(name)); }
+    template <typename Function> Function* Entry(const char* name) const
+    {
+        return reinterpret_cast<Function*>(Symbol(name));
+    }
 
     const std::filesystem::path& Path() const { return path_; }
 

@@ -11,7 +11,6 @@ namespace platform {
 // folder when empty, "." when there is none) and answers its path; nullopt
 // when no file can be created there. The file is made readable and writable
 // by its owner only.
-std::optional<std::filesystem::path> CreateTempFile(std::string_view prefix,
-                                                    const std::filesystem::path& folder = {});
+std::optional<std::filesystem::path> CreateTempFile(std::string_view prefix, const std::filesystem::path& folder = {});
 
 }

@@ -10,11 +10,11 @@
 
 enum class RWErr {
     Ok = 0,
-    NoMemory,    // an image or a work buffer could not be had
-    BadHeader,   // a size or depth the other side cannot take
-    EndOfData,   // more rows asked for or given than the image has
-    NotOpen,     // an operation before open or after close
-    Aborted,     // the writer was told to give up
+    NoMemory,  // an image or a work buffer could not be had
+    BadHeader, // a size or depth the other side cannot take
+    EndOfData, // more rows asked for or given than the image has
+    NotOpen,   // an operation before open or after close
+    Aborted,   // the writer was told to give up
 };
 
 // The image's description between reader and writer.
@@ -24,7 +24,7 @@ struct TarnBmpHeader {
     std::int32_t bitsPerPixel = 24; // 24 (blue, green, red) or 8 (palette index)
     std::int32_t xDpi = 0;
     std::int32_t yDpi = 0;
-    std::int32_t colours = 0;       // palette entries; 256 for 8 bits, 0 for 24
+    std::int32_t colours = 0; // palette entries; 256 for 8 bits, 0 for 24
 
     // Bytes per stored row: width x bytes per pixel, rounded up to 4.
     std::int64_t Stride() const { return (std::int64_t(width) * (bitsPerPixel / 8) + 3) & ~std::int64_t(3); }

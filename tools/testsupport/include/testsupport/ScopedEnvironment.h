@@ -8,11 +8,9 @@
 // puts the old value back afterwards.
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char* name, const char* value)
-        : name_(name)
+    ScopedEnvironment(const char* name, const char* value) : name_(name)
     {
-        if (const char* old = std::getenv(name))
-            old_ = old;
+        if (const char* old = std::getenv(name)) old_ = old;
         if (value)
             setenv(name, value, 1);
         else
