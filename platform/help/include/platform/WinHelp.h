@@ -1,0 +1,39 @@
+#pragma once
+// Help for the programs' windows and dialogs. A help file is named as the
+// programs name it (a Windows path ending in ".hlp"); its pages are HTML in a
+// folder of the same name without the ending, beside it: index.html, and
+// context-<id>.html for each help context.
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr unsigned HELP_CONTEXT = 0x0001;
+inline constexpr unsigned HELP_QUIT = 0x0002;
+inline constexpr unsigned HELP_INDEX = 0x0003;
+
+struct HelpRequest {
+    std::filesystem::path page; // the HTML page to show; empty for HELP_QUIT
+    unsigned command = 0;
+    unsigned long data = 0;
+};
+
+// The folder of a help file's pages, or empty when the file has none.
+std::filesystem::path HelpFolder(std::string_view helpFile);
+bool HelpFileExists(std::string_view helpFile);
+
+// Opens the help file at its index (HELP_INDEX) or at the page of a context
+// id (HELP_CONTEXT, falling back to the index). Answers false when the file
+// has no pages or nothing could show them.
+bool WinHelp(QWidget* owner, std::string_view helpFile, unsigned command, unsigned long data);
+
+// Tests see every request instead of a browser opening; an empty hook restores
+// the desktop's browser.
+using HelpHook = std::function<bool(const HelpRequest&)>;
+void SetHelpHook(HelpHook hook);
+
+}
