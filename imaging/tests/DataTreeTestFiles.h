@@ -10,10 +10,11 @@
 #include <string_view>
 #include <vector>
 
-// The golden files of the data tree, kept beside the tests.
+// The golden files of the data tree, kept beside the tests (found from the
+// source tree, not from how the compiler was handed this file's path).
 inline std::filesystem::path GoldenFile(std::string_view name)
 {
-    return std::filesystem::path(__FILE__).parent_path() / "golden" / name;
+    return std::filesystem::path(COPIVA_TEST_SOURCE_DIR_VALUE) / "imaging" / "tests" / "golden" / name;
 }
 
 inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path)
