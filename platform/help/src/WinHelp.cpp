@@ -1,15 +1,20 @@
 #include "platform/WinHelp.h"
 
+#include "platform/Folders.h"
 #include "platform/WindowsPath.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QUrl>
+#include <QVariant>
 
 #include <mutex>
 
 namespace platform {
 
 namespace {
+
+constexpr const char* kHelpFileProperty = "copivaHelpFile";
 
 std::mutex hookMutex;
 HelpHook& Hook()
@@ -18,17 +23,30 @@ HelpHook& Hook()
     return hook;
 }
 
+bool IsBareName(std::string_view name) { return name.find_first_of("/\\:") == std::string_view::npos; }
+
+std::filesystem::path PagesOf(const std::filesystem::path& base, std::string_view helpFile)
+{
+    constexpr std::string_view ending = ".hlp";
+    if (helpFile.size() <= ending.size()
+        || !EqualsIgnoringCase(helpFile.substr(helpFile.size() - ending.size()), ending))
+        return {};
+    const std::filesystem::path folder = ResolvePath(base, helpFile.substr(0, helpFile.size() - ending.size()));
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(ResolvePath(folder, "index.html"), error)) return {};
+    return folder;
+}
+
 }
 
 std::filesystem::path HelpFolder(std::string_view helpFile)
 {
-    std::filesystem::path file = ResolvePath(helpFile);
-    if (file.extension() != ".hlp" && file.extension() != ".HLP") return {};
-    std::filesystem::path folder = file;
-    folder.replace_extension();
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(folder / "index.html", error)) return {};
-    return folder;
+    if (!IsBareName(helpFile)) return PagesOf({}, helpFile);
+    for (const auto& base : { ProgramDirectory(), WindowsDirectory() }) {
+        auto folder = PagesOf(base, helpFile);
+        if (!folder.empty()) return folder;
+    }
+    return {};
 }
 
 bool HelpFileExists(std::string_view helpFile) { return !HelpFolder(helpFile).empty(); }
@@ -39,10 +57,10 @@ bool WinHelp(QWidget*, std::string_view helpFile, unsigned command, unsigned lon
     if (command != HELP_QUIT) {
         const std::filesystem::path folder = HelpFolder(helpFile);
         if (folder.empty()) return false;
-        request.page = folder / "index.html";
+        request.page = ResolvePath(folder, "index.html");
         if (command == HELP_CONTEXT) {
             std::error_code error;
-            const auto page = folder / ("context-" + std::to_string(data) + ".html");
+            const auto page = ResolvePath(folder, "context-" + std::to_string(data) + ".html");
             if (std::filesystem::is_regular_file(page, error)) request.page = page;
         }
     }
@@ -54,6 +72,29 @@ bool WinHelp(QWidget*, std::string_view helpFile, unsigned command, unsigned lon
     if (hook) return hook(request);
     if (request.page.empty()) return true;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(request.page.string())));
+}
+
+std::string ApplicationHelpFile()
+{
+    if (auto* app = QCoreApplication::instance()) {
+        const QVariant set = app->property(kHelpFileProperty);
+        if (set.isValid()) return set.toString().toStdString();
+        const std::string program = QCoreApplication::applicationFilePath().toStdString();
+        if (!program.empty()) return (ProgramDirectory() / std::filesystem::path(program).stem()).string() + ".hlp";
+    }
+    return {};
+}
+
+void SetApplicationHelpFile(std::string_view helpFile)
+{
+    if (auto* app = QCoreApplication::instance())
+        app->setProperty(kHelpFileProperty,
+                         QString::fromUtf8(helpFile.data(), static_cast<qsizetype>(helpFile.size())));
+}
+
+bool ApplicationWinHelp(QWidget* owner, unsigned command, unsigned long data)
+{
+    return WinHelp(owner, ApplicationHelpFile(), command, data);
 }
 
 void SetHelpHook(HelpHook hook)
