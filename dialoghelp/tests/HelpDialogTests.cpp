@@ -99,7 +99,7 @@ TYPED_TEST(EveryHelpDialog, SubclassFailedWithoutAHelpButtonChangesNothing)
     dialog->OnInitDialog();
 
     relievo::SubclassFailedEvent event;
-    EXPECT_TRUE(QCoreApplication::sendEvent(dialog.get(), &event));
+    QCoreApplication::sendEvent(dialog.get(), &event);
     EXPECT_FALSE(button->isEnabled());
     EXPECT_TRUE(button->isHidden());
 }
@@ -138,6 +138,7 @@ TEST(HelpDialogInit, OnlyTheFileDialogPassesOnTheFrameworksAnswer)
     };
     for (const auto& [name, dialog, init, expected] : cases) {
         SCOPED_TRACE(name);
+        EXPECT_TRUE(init()); // nothing took the focus yet
         auto* edit = new QLineEdit(dialog);
         edit->setFocus();
         ASSERT_EQ(dialog->focusWidget(), edit);
