@@ -1,6 +1,10 @@
+#include "platform/HelpWindow.h"
 #include "platform/WinHelp.h"
 
 #include "testsupport/ScopedEnvironment.h"
+
+#include <QDir>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +77,23 @@ TEST_F(InstalledHelp, EachDialogTemplateHasItsContextPage)
         for (unsigned id : ids)
             EXPECT_TRUE(std::filesystem::is_regular_file(folder / ("context-" + std::to_string(id) + ".html")))
                 << helpFile << " " << id;
+    }
+}
+
+// The program's own help window reads the pages with their accents; its
+// picture is left in the build tree to look at.
+TEST_F(InstalledHelp, TheHelpWindowShowsBothIndexesReadably)
+{
+    const std::pair<const char*, const char*> indexes[]
+        = { { "duplix.hlp", "Hacer una copia" }, { "Tintvo.hlp", "Cómo se crea un perfil" } };
+    const QString pictures = QString::fromStdString((ProgramFolder().parent_path() / "screenshots").string());
+    QDir().mkpath(pictures);
+    for (const auto& [helpFile, heading] : indexes) {
+        platform::HelpWindow* window = platform::ShowHelpWindow(platform::HelpFolder(helpFile) / "index.html");
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->Browser().toPlainText().contains(QString::fromUtf8(heading))) << helpFile;
+        window->grab().save(pictures + QStringLiteral("/helpwindow-%1.png").arg(QString::fromUtf8(helpFile)));
+        window->close();
     }
 }
 

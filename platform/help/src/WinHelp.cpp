@@ -1,10 +1,12 @@
 #include "platform/WinHelp.h"
 
 #include "platform/Folders.h"
+#include "platform/HelpWindow.h"
 #include "platform/WindowsPath.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QUrl>
 #include <QVariant>
 
@@ -37,6 +39,14 @@ std::filesystem::path PagesOf(const std::filesystem::path& base, std::string_vie
     return folder;
 }
 
+void ShowHelpMissing(QWidget* owner, std::string_view helpFile)
+{
+    const QString name = QString::fromStdString(std::filesystem::path(helpFile).filename().string());
+    QMessageBox::warning(
+        owner, QStringLiteral("Ayuda"),
+        QStringLiteral("No se encuentra el archivo de ayuda %1.\nVuelva a instalar el programa.").arg(name));
+}
+
 }
 
 std::filesystem::path HelpFolder(std::string_view helpFile)
@@ -51,12 +61,20 @@ std::filesystem::path HelpFolder(std::string_view helpFile)
 
 bool HelpFileExists(std::string_view helpFile) { return !HelpFolder(helpFile).empty(); }
 
-bool WinHelp(QWidget*, std::string_view helpFile, unsigned command, unsigned long data)
+bool WinHelp(QWidget* owner, std::string_view helpFile, unsigned command, unsigned long data)
 {
     HelpRequest request { {}, command, data };
+    HelpHook hook;
+    {
+        std::lock_guard lock(hookMutex);
+        hook = Hook();
+    }
     if (command != HELP_QUIT) {
         const std::filesystem::path folder = HelpFolder(helpFile);
-        if (folder.empty()) return false;
+        if (folder.empty()) {
+            if (!hook) ShowHelpMissing(owner, helpFile);
+            return false;
+        }
         request.page = ResolvePath(folder, "index.html");
         if (command == HELP_CONTEXT) {
             std::error_code error;
@@ -64,14 +82,11 @@ bool WinHelp(QWidget*, std::string_view helpFile, unsigned command, unsigned lon
             if (std::filesystem::is_regular_file(page, error)) request.page = page;
         }
     }
-    HelpHook hook;
-    {
-        std::lock_guard lock(hookMutex);
-        hook = Hook();
-    }
     if (hook) return hook(request);
     if (request.page.empty()) return true;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(request.page.string())));
+    // Without a browser on the desktop the program shows the page itself.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(request.page.string())))
+        || ShowHelpWindow(request.page) != nullptr;
 }
 
 std::string ApplicationHelpFile()

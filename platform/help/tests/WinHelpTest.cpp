@@ -3,7 +3,11 @@
 #include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TempFolder.h"
 
-#include <QCoreApplication>
+#include "platform/HelpWindow.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QVariant>
 
 #include <gtest/gtest.h>
@@ -100,6 +104,49 @@ TEST_F(WinHelpTest, TheApplicationsHelpFileIsTheProgramsNameUnlessSet)
     ASSERT_EQ(requests_.size(), 1u);
     EXPECT_EQ(requests_[0].page, folder_.Path() / "duplix" / "index.html");
     qApp->setProperty("copivaHelpFile", QVariant());
+}
+
+// Without the hook a missing help file is said to the user, who would
+// otherwise see nothing happen.
+TEST_F(WinHelpTest, AMissingHelpFileIsToldToTheUser)
+{
+    platform::SetHelpHook({});
+    QString told;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            told = box->text();
+            box->close();
+        }
+    });
+    closer.start(10);
+    EXPECT_FALSE(platform::WinHelp(nullptr, HelpFile(), platform::HELP_CONTEXT, 3));
+    EXPECT_TRUE(told.contains(QStringLiteral("duplix.hlp"))) << told.toStdString();
+}
+
+TEST_F(WinHelpTest, TheHelpWindowShowsPagesAndFollowsTheirLinksInOneWindow)
+{
+    std::filesystem::create_directories(folder_.Path() / "duplix");
+    std::ofstream(folder_.Path() / "duplix" / "index.html")
+        << "<html><head><meta charset=\"utf-8\"><title>\xc3\x8dndice</title></head>"
+           "<body><p>Primera</p><a href=\"otra.html\">otra</a></body></html>";
+    std::ofstream(folder_.Path() / "duplix" / "otra.html")
+        << "<html><head><title>Otra</title></head><p>Segunda</p></html>";
+
+    platform::HelpWindow* window = platform::ShowHelpWindow(folder_.Path() / "duplix" / "index.html");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("\xc3\x8dndice"));
+    EXPECT_TRUE(window->Browser().toPlainText().contains(QStringLiteral("Primera")));
+
+    window->Browser().setSource(QUrl(QStringLiteral("otra.html")));
+    EXPECT_TRUE(window->Browser().toPlainText().contains(QStringLiteral("Segunda")));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Otra"));
+
+    EXPECT_EQ(platform::ShowHelpWindow(folder_.Path() / "duplix" / "index.html"), window);
+    EXPECT_EQ(platform::ShowHelpWindow(folder_.Path() / "duplix" / "falta.html"), nullptr);
+    EXPECT_TRUE(window->Browser().toPlainText().contains(QStringLiteral("Primera")));
+    window->close();
 }
 
 }

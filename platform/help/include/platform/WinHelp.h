@@ -30,8 +30,9 @@ std::filesystem::path HelpFolder(std::string_view helpFile);
 bool HelpFileExists(std::string_view helpFile);
 
 // Opens the help file at its index (HELP_INDEX) or at the page of a context
-// id (HELP_CONTEXT, falling back to the index). Answers false when the file
-// has no pages or nothing could show them.
+// id (HELP_CONTEXT, falling back to the index), in the desktop's browser or
+// the program's help window. Answers false when the file has no pages (and
+// tells the user so) or nothing could show them.
 bool WinHelp(QWidget* owner, std::string_view helpFile, unsigned command, unsigned long data);
 
 // The application's own help file, which the dialogs' help opens: the one set
