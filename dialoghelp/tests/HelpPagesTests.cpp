@@ -10,9 +10,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -31,6 +31,20 @@ std::string Read(const std::filesystem::path& file)
     return text.str();
 }
 
+// What the page's href and src attributes name, without their #anchors.
+std::vector<std::string> LinkedFiles(const std::string& page)
+{
+    std::vector<std::string> names;
+    for (const std::string attribute : { "href=\"", "src=\"" }) {
+        for (auto at = page.find(attribute); at != std::string::npos; at = page.find(attribute, at + 1)) {
+            const auto start = at + attribute.size();
+            const auto end = page.find_first_of("\"#", start);
+            if (end != std::string::npos && end > start) names.push_back(page.substr(start, end - start));
+        }
+    }
+    return names;
+}
+
 TEST_F(InstalledHelp, BothProgramsFindTheirHelp)
 {
     EXPECT_TRUE(platform::HelpFileExists((ProgramFolder() / "duplix.hlp").string()));
@@ -41,7 +55,6 @@ TEST_F(InstalledHelp, BothProgramsFindTheirHelp)
 // every page is a Spanish UTF-8 page with a title.
 TEST_F(InstalledHelp, EveryLinkOfEveryPageLeadsSomewhere)
 {
-    const std::regex link(R"re((?:href|src)="([^"#]+)")re");
     for (const char* helpFile : { "duplix.hlp", "Tintvo.hlp" }) {
         const std::filesystem::path folder = platform::HelpFolder(helpFile);
         ASSERT_FALSE(folder.empty()) << helpFile;
@@ -53,10 +66,9 @@ TEST_F(InstalledHelp, EveryLinkOfEveryPageLeadsSomewhere)
             EXPECT_NE(text.find("<html lang=\"es\">"), std::string::npos);
             EXPECT_NE(text.find("<meta charset=\"utf-8\">"), std::string::npos);
             EXPECT_NE(text.find("<title>"), std::string::npos);
-            for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it) {
-                const auto target = folder / (*it)[1].str();
-                EXPECT_TRUE(std::filesystem::is_regular_file(target)) << (*it)[1].str();
-                reached.insert(target);
+            for (const std::string& name : LinkedFiles(text)) {
+                EXPECT_TRUE(std::filesystem::is_regular_file(folder / name)) << name;
+                reached.insert(folder / name);
             }
         }
         // No page is left without a way to it.
