@@ -40,13 +40,16 @@ C3dFileDialog::C3dFileDialog(bool open, const QString& defaultExtension, const Q
                              const QString& filter, QWidget* parent)
     : FrameworkDialog<QFileDialog>(parent)
 {
+    // The dialog's own controls, so that a derived dialog can add its help
+    // button to them.
+    setOption(QFileDialog::DontUseNativeDialog);
     setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (open)
-        setFileMode((flags & OFN_ALLOWMULTISELECT)    ? QFileDialog::ExistingFiles
-                        : (flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
-                                                      : QFileDialog::AnyFile);
+        setFileMode((flags & relievo::OFN_ALLOWMULTISELECT)    ? QFileDialog::ExistingFiles
+                        : (flags & relievo::OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                               : QFileDialog::AnyFile);
     else
-        setOption(QFileDialog::DontConfirmOverwrite, !(flags & OFN_OVERWRITEPROMPT));
+        setOption(QFileDialog::DontConfirmOverwrite, !(flags & relievo::OFN_OVERWRITEPROMPT));
     setDefaultSuffix(defaultExtension);
     if (!filter.isEmpty()) setNameFilters(NameFilters(filter));
     if (!fileName.isEmpty()) selectFile(fileName);
@@ -57,9 +60,9 @@ C3dFileDialog::~C3dFileDialog() = default;
 C3dFontDialog::C3dFontDialog(const QFont* font, unsigned flags, QPrinter*, QWidget* parent)
     : FrameworkDialog<QFontDialog>(parent)
 {
-    QFontDialog::FontDialogOptions options;
-    if (flags & CF_FIXEDPITCHONLY) options |= QFontDialog::MonospacedFonts;
-    if (flags & CF_SCALABLEONLY) options |= QFontDialog::ScalableFonts;
+    QFontDialog::FontDialogOptions options = QFontDialog::DontUseNativeDialog;
+    if (flags & relievo::CF_FIXEDPITCHONLY) options |= QFontDialog::MonospacedFonts;
+    if (flags & relievo::CF_SCALABLEONLY) options |= QFontDialog::ScalableFonts;
     setOptions(options);
     if (font) setCurrentFont(*font);
 }
@@ -74,8 +77,8 @@ C3dPrintDialog::C3dPrintDialog(bool printSetupOnly, unsigned flags, QWidget* par
     QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintShowPageSize;
     if (!printSetupOnly) {
         options |= QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies;
-        if (!(flags & PD_NOPAGENUMS)) options |= QAbstractPrintDialog::PrintPageRange;
-        if (!(flags & PD_NOSELECTION)) options |= QAbstractPrintDialog::PrintSelection;
+        if (!(flags & relievo::PD_NOPAGENUMS)) options |= QAbstractPrintDialog::PrintPageRange;
+        if (!(flags & relievo::PD_NOSELECTION)) options |= QAbstractPrintDialog::PrintSelection;
     }
     setOptions(options);
 }

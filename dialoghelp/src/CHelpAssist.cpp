@@ -29,7 +29,7 @@ void CHelpAssist::ShowOtherHelpButton()
     }
 }
 
-LRESULT CHelpAssist::OnSubclassFailed(QWidget*, WPARAM, LPARAM)
+relievo::LRESULT CHelpAssist::OnSubclassFailed(QWidget*, relievo::WPARAM, relievo::LPARAM)
 {
     ShowOtherHelpButton();
     return 0;

@@ -297,7 +297,7 @@ TEST(Library, InitialisesOnceAndAnswersItsModule)
 
 TEST(CommonDialogs, FlagsAndFiltersReachTheQtDialogs)
 {
-    C3dFileDialog open(true, QStringLiteral("ptn"), {}, OFN_FILEMUSTEXIST,
+    C3dFileDialog open(true, QStringLiteral("ptn"), {}, relievo::OFN_FILEMUSTEXIST,
                        QStringLiteral("Perfiles (*.ptn)|*.ptn|Todos los archivos|*.*;*|"));
     EXPECT_EQ(open.acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(open.fileMode(), QFileDialog::ExistingFile);
@@ -305,20 +305,21 @@ TEST(CommonDialogs, FlagsAndFiltersReachTheQtDialogs)
     EXPECT_EQ(open.nameFilters(),
               QStringList({ QStringLiteral("Perfiles (*.ptn)"), QStringLiteral("Todos los archivos (*.* *)") }));
 
-    C3dFileDialog many(true, {}, {}, OFN_ALLOWMULTISELECT, {});
+    EXPECT_TRUE(open.testOption(QFileDialog::DontUseNativeDialog)); // its controls are there to add to
+    C3dFileDialog many(true, {}, {}, relievo::OFN_ALLOWMULTISELECT, {});
     EXPECT_EQ(many.fileMode(), QFileDialog::ExistingFiles);
     C3dFileDialog save(false, {}, {}, 0, {});
     EXPECT_EQ(save.acceptMode(), QFileDialog::AcceptSave);
     EXPECT_TRUE(save.testOption(QFileDialog::DontConfirmOverwrite));
-    C3dFileDialog saveAsking(false, {}, {}, OFN_OVERWRITEPROMPT, {});
+    C3dFileDialog saveAsking(false, {}, {}, relievo::OFN_OVERWRITEPROMPT, {});
     EXPECT_FALSE(saveAsking.testOption(QFileDialog::DontConfirmOverwrite));
 
-    C3dFontDialog fixed(nullptr, CF_SCREENFONTS | CF_FIXEDPITCHONLY);
+    C3dFontDialog fixed(nullptr, relievo::CF_SCREENFONTS | relievo::CF_FIXEDPITCHONLY);
     EXPECT_TRUE(fixed.testOption(QFontDialog::MonospacedFonts));
 
     C3dPrintDialog setup(true, 0);
     EXPECT_FALSE(setup.testOption(QAbstractPrintDialog::PrintPageRange));
-    C3dPrintDialog print(false, PD_NOSELECTION);
+    C3dPrintDialog print(false, relievo::PD_NOSELECTION);
     EXPECT_TRUE(print.testOption(QAbstractPrintDialog::PrintPageRange));
     EXPECT_FALSE(print.testOption(QAbstractPrintDialog::PrintSelection));
 }

@@ -23,6 +23,8 @@
 
 class QPrinter;
 
+namespace relievo {
+
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
@@ -37,6 +39,8 @@ inline constexpr unsigned CF_FIXEDPITCHONLY = 0x00004000;
 inline constexpr unsigned CF_SCALABLEONLY = 0x00020000;
 inline constexpr unsigned PD_NOSELECTION = 0x00000004;
 inline constexpr unsigned PD_NOPAGENUMS = 0x00000008;
+
+}
 
 extern "C" {
 // Makes the library's dialogs and resources known to the application.
@@ -125,7 +129,7 @@ public:
 
 protected:
     virtual void ShowOtherHelpButton();
-    virtual LRESULT OnSubclassFailed(QWidget* window, WPARAM wParam, LPARAM lParam);
+    virtual relievo::LRESULT OnSubclassFailed(QWidget* window, relievo::WPARAM wParam, relievo::LPARAM lParam);
 
     void HelpAssistOnLButtonUp(unsigned flags, QPoint point);
     void HelpAssistOnMouseMove(unsigned flags, QPoint point);
@@ -177,7 +181,7 @@ class RELIEVO_API C3dFontDialog : public relievo::FrameworkDialog<QFontDialog>, 
     Q_OBJECT
 public:
     // flags are CF_ bits.
-    explicit C3dFontDialog(const QFont* font = nullptr, unsigned flags = CF_EFFECTS | CF_SCREENFONTS,
+    explicit C3dFontDialog(const QFont* font = nullptr, unsigned flags = relievo::CF_EFFECTS | relievo::CF_SCREENFONTS,
                            QPrinter* printer = nullptr, QWidget* parent = nullptr);
     ~C3dFontDialog() override;
     int DidSubclassFail() override;
@@ -230,7 +234,8 @@ protected:
 class RELIEVO_API CHelpFontDialog : public C3dFontDialog, public CHelpAssist {
     Q_OBJECT
 public:
-    explicit CHelpFontDialog(const QFont* font = nullptr, unsigned flags = CF_EFFECTS | CF_SCREENFONTS,
+    explicit CHelpFontDialog(const QFont* font = nullptr,
+                             unsigned flags = relievo::CF_EFFECTS | relievo::CF_SCREENFONTS,
                              QPrinter* printer = nullptr, QWidget* parent = nullptr);
     ~CHelpFontDialog() override;
     bool OnInitDialog() override;

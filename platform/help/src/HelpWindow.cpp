@@ -10,6 +10,8 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), browser_(
 {
     setWindowTitle(QStringLiteral("Ayuda"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // An open help window does not keep the program running.
+    setAttribute(Qt::WA_QuitOnClose, false);
     browser_->setOpenExternalLinks(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -136,6 +136,7 @@ TEST_F(WinHelpTest, TheHelpWindowShowsPagesAndFollowsTheirLinksInOneWindow)
     platform::HelpWindow* window = platform::ShowHelpWindow(folder_.Path() / "duplix" / "index.html");
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->testAttribute(Qt::WA_QuitOnClose)); // the program ends with its own windows
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8("\xc3\x8dndice"));
     EXPECT_TRUE(window->Browser().toPlainText().contains(QStringLiteral("Primera")));
 
