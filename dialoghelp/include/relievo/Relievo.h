@@ -4,7 +4,10 @@
 // is told (the "WmSubclassFailed" event) that the caption help button cannot
 // be used.
 //
-// A program calls InitRelievoDLL once at start, after its QApplication exists.
+// A program calls InitRelievoDLL once at start, after its QApplication exists,
+// and names its help file with platform::SetApplicationHelpFile (WinHelp.h);
+// without that the help file is the program's name with ".hlp". A dialog
+// answers its help context in GetHelpId_u; DoHelp opens the help there.
 #include "relievo/FrameworkDialog.h"
 #include "relievo/RelievoExport.h"
 
