@@ -82,3 +82,26 @@ function(copiva_add_tests name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
+
+# Copies a folder of installation files into the program folder of the build
+# tree, keeping its name and everything in it; copied again whenever a file in
+# it changes. The install rules of the program folder go here as well.
+#   copiva_program_folder(copiva_help SOURCE help/duplix)
+# The target named first is built with everything.
+function(copiva_program_folder target)
+  cmake_parse_arguments(ARG "" "SOURCE" "" ${ARGN})
+  get_filename_component(source ${ARG_SOURCE} ABSOLUTE)
+  get_filename_component(name ${source} NAME)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${source}/*)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}-${name}.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${COPIVA_PROGRAM_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${source} ${COPIVA_PROGRAM_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${files}
+    COMMENT "Copying ${name}/ into the program folder")
+  if(NOT TARGET ${target})
+    add_custom_target(${target} ALL)
+  endif()
+  set_property(TARGET ${target} APPEND PROPERTY SOURCES ${stamp})
+endfunction()
