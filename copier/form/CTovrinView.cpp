@@ -150,6 +150,12 @@ void CTovrinView::ResetCopyCount()
     ShowCopyCount();
 }
 
+void CTovrinView::SetCopyInProgress(bool running)
+{
+    copyInProgress_ = running;
+    emit busyChanged(IsBusy());
+}
+
 void CTovrinView::OnStart()
 {
     // The copy job starts here; until it is connected START does nothing.

@@ -54,7 +54,7 @@ public:
     bool PreviewShown() const { return previewShown_; }
     bool PreviewTaken() const { return previewTaken_; }
     bool CopyInProgress() const { return copyInProgress_; }
-    void SetCopyInProgress(bool running) { copyInProgress_ = running; }
+    void SetCopyInProgress(bool running);
     // A copy or a preview runs while the form is disabled; nothing may then
     // close the window or change the view under the job.
     bool IsBusy() const { return !isEnabled() || copyInProgress_; }
