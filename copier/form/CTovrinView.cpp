@@ -16,6 +16,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -43,6 +45,15 @@ Button* MakeButton(QWidget* form, const char* name, int id, std::array<unsigned,
     button->SizeToContent();
     button->move(at);
     return button;
+}
+
+// A tab page made and created; null (and deleted) when its window could not
+// be made.
+template <class Page, class... Args> Page* CreatePage(Args&&... args)
+{
+    auto page = std::make_unique<Page>(std::forward<Args>(args)...);
+    if (!page->Create()) return nullptr;
+    return page.release();
 }
 
 // The six adjustments that RESET zeroes; the colour page does it (and shows
@@ -120,18 +131,25 @@ void CTovrinView::OnInitialUpdate()
 
 void CTovrinView::CreatePanels()
 {
-    // The device set-up, scaling and colour pages are made here, in that
-    // order, each at kPageOrigin in kPageSize; the scaling page in front.
-    // A page whose Create() fails is deleted and its pointer stays null; its
-    // tab is still added, with no page.
-    QWidget* pages[] = { nullptr, nullptr, nullptr }; // scaling, colour, device set-up
-    bool first = true;
+    // The device set-up page, then the scaling page (which the device set-up
+    // page is told of), then the colour page, each made with CreatePage.
+    AddPages(nullptr, nullptr, nullptr);
+}
+
+void CTovrinView::AddPages(QWidget* scaling, QWidget* colour, QWidget* deviceSetup)
+{
+    QWidget* const pages[] = { scaling, colour, deviceSetup };
+    for (QWidget* page : pages)
+        if (page) {
+            page->setParent(this);
+            page->setGeometry(QRect(kPageOrigin, kPageSize));
+            page->hide();
+        }
     for (size_t i = 0; i < std::size(kTabPictures); ++i) {
         auto tab = std::make_unique<CTabItem>();
         tab->SetBitmaps(kTabPictures[i].front, kTabPictures[i].mask, kTabPictures[i].back);
         tab->SetPage(pages[i]);
-        if (first) tab->Select();
-        first = false;
+        if (i == 0) tab->Select();
         tabStrip_->AddTab(std::move(tab));
     }
     tabStrip_->move(15, 143);

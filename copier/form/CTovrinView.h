@@ -62,6 +62,10 @@ public:
     QSize BackgroundSize() const { return background_.size(); }
 
     void ResetCopyCount();
+    // Puts the pages that exist (null for one that could not be made) at
+    // their place behind their tabs: scaling in front, colour and device
+    // set-up hidden.
+    void AddPages(QWidget* scaling, QWidget* colour, QWidget* deviceSetup);
 
 public slots:
     void OnStart();

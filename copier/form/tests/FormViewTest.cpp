@@ -1,5 +1,6 @@
 #include "FormFixture.h"
 
+#include "CAboutDlg.h"
 #include "CLmSlider.h"
 #include "CMaskButton.h"
 #include "CRepeatButton.h"
@@ -193,6 +194,13 @@ TEST_F(FormTest, WritesPicturesOfTheNarrowAndTheFullForm)
     const QImage full = frame_->grab().toImage();
     EXPECT_EQ(full.width(), 564);
     EXPECT_TRUE(full.save(folder + QStringLiteral("/copier-full.png")));
+
+    CAboutDlg about;
+    about.SetPrinter(&view_->Printer());
+    about.SetScanArea(&view_->ScanArea());
+    about.OnInitDialog();
+    about.show();
+    EXPECT_TRUE(about.grab().toImage().save(folder + QStringLiteral("/copier-about.png")));
 }
 
 TEST(HelpIndex, IsGreyWithoutTheHelpFile)
@@ -213,6 +221,38 @@ TEST(HelpIndex, IsGreyWithoutTheHelpFile)
         EXPECT_EQ(frame.HelpIndexAction()->isEnabled(), present);
         EXPECT_EQ(frame.HelpIndexAction()->text(), QString::fromUtf8("Índice"));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowsFolderTest, PagesSitBehindTheirTabsAndAMissingPageKeepsItsTab)
+{
+    FakeSpooler spooler;
+    platform::ScopedSpoolerForTesting useSpooler(spooler);
+    CopySettings settings;
+    CTovrinView view(settings, {});
+    auto* scaling = new QWidget;
+    auto* deviceSetup = new QWidget;
+    view.AddPages(scaling, nullptr, deviceSetup);
+    view.show();
+    (void)QTest::qWaitForWindowExposed(&view);
+
+    ASSERT_EQ(view.TabStrip()->Tabs().size(), 3u);
+    for (QWidget* page : { scaling, deviceSetup }) {
+        EXPECT_EQ(page->parentWidget(), &view);
+        EXPECT_EQ(page->geometry(), QRect(15, 178, 273, 228));
+    }
+    EXPECT_TRUE(scaling->isVisible());
+    EXPECT_FALSE(deviceSetup->isVisible());
+
+    QTest::mouseClick(view.TabStrip(), Qt::LeftButton, {}, QPoint(220, 17)); // "Equipo"
+    EXPECT_TRUE(deviceSetup->isVisible());
+    EXPECT_FALSE(scaling->isVisible());
+    QTest::mouseClick(view.TabStrip(), Qt::LeftButton, {}, QPoint(140, 17)); // "Color", no page
+    EXPECT_FALSE(deviceSetup->isVisible());
+    EXPECT_FALSE(scaling->isVisible());
 }
 
 } // namespace
