@@ -225,9 +225,12 @@ void CTovrinView::OnScannerView()
 
 void CTovrinView::OnPreview()
 {
+    // Without a pane no preview is taken, and the copy job must still find
+    // the document itself.
+    if (!preview_) return;
     previewTaken_ = true;
     setCursor(Qt::ArrowCursor);
-    // CPreviewWnd::StartPreview when the pane exists.
+    // Then CPreviewWnd::StartPreview.
 }
 
 void CTovrinView::OnHelpIndex() { platform::WinHelp(this, HelpFile(), platform::HELP_INDEX, 0); }
