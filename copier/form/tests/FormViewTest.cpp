@@ -9,6 +9,8 @@
 #include "CValueDisplay.h"
 #include "SkinImage.h"
 
+#include "platform/WinHelp.h"
+
 #include <QAction>
 #include <QDir>
 #include <QMenuBar>
@@ -220,6 +222,17 @@ TEST(HelpIndex, IsGreyWithoutTheHelpFile)
         frame.SetView(view);
         EXPECT_EQ(frame.HelpIndexAction()->isEnabled(), present);
         EXPECT_EQ(frame.HelpIndexAction()->text(), QString::fromUtf8("Índice"));
+        if (!present) continue;
+        std::vector<platform::HelpRequest> requests;
+        platform::SetHelpHook([&](const platform::HelpRequest& request) {
+            requests.push_back(request);
+            return true;
+        });
+        frame.HelpIndexAction()->trigger();
+        platform::SetHelpHook({});
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].command, platform::HELP_INDEX);
+        EXPECT_EQ(requests[0].page.filename(), "index.html");
     }
 }
 

@@ -1,3 +1,4 @@
+#include "CAboutDlg.h"
 #include "CMainFrame.h"
 #include "CTovrinApp.h"
 #include "CTovrinDoc.h"
@@ -9,7 +10,10 @@
 #include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TempFolder.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QProcess>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +118,25 @@ TEST_F(CopierApplication, StartsOnceSetsTheSpoolerAndSavesTheSettingsAtTheEnd)
 
     CTovrinApp next;
     EXPECT_TRUE(next.InitInstance()) << "a start after the end succeeds";
+}
+
+TEST_F(CopierApplication, TheHelpMenuShowsTheInformationDialog)
+{
+    CTovrinApp app;
+    ASSERT_TRUE(app.InitInstance());
+    QString title, printerLine;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+            title = dialog->windowTitle();
+            printerLine = dialog->LineText(1252);
+            dialog->accept();
+        }
+    });
+    closer.start(20);
+    app.MainFrame()->AboutAction()->trigger();
+    EXPECT_EQ(title, QStringLiteral("Acerca del Copiva"));
+    EXPECT_TRUE(printerLine.startsWith(QStringLiteral("Nombre Impresora:\t\t"))) << printerLine.toStdString();
 }
 
 } // namespace
