@@ -12,6 +12,9 @@
 #include "platform/WinHelp.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QDir>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -266,6 +269,30 @@ TEST_F(WindowsFolderTest, PagesSitBehindTheirTabsAndAMissingPageKeepsItsTab)
     QTest::mouseClick(view.TabStrip(), Qt::LeftButton, {}, QPoint(140, 17)); // "Color", no page
     EXPECT_FALSE(deviceSetup->isVisible());
     EXPECT_FALSE(scaling->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowsFolderTest, ASpoolerPriorityThatCannotBeWrittenIsAWarning)
+{
+    std::filesystem::create_directories(folder_ / "WIN.INI"); // no file can be written there
+    QString warning;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            warning = box->windowTitle() + QLatin1Char('|') + box->text();
+            box->accept();
+        }
+    });
+    closer.start(20);
+    EXPECT_FALSE(CMainFrame::SetSpoolerPriority(CMainFrame::Low));
+    EXPECT_EQ(warning, QStringLiteral("Warning|Warning: Can not set the print manager priority"));
+
+    std::filesystem::remove(folder_ / "WIN.INI");
+    EXPECT_TRUE(CMainFrame::SetSpoolerPriority(CMainFrame::Medium));
+    EXPECT_EQ(platform::GetProfileString("spooler", "priority", ""), "medium");
 }
 
 } // namespace
