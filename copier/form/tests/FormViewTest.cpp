@@ -1,6 +1,7 @@
 #include "FormFixture.h"
 
 #include "CAboutDlg.h"
+#include "CDropButton.h"
 #include "CLmSlider.h"
 #include "CMaskButton.h"
 #include "CRepeatButton.h"
@@ -173,7 +174,11 @@ TEST_F(FormTest, ControlsKeepTheirLookWhenOnlyTheFormIsDisabled)
     auto* display = new CValueDisplay(view_);
     display->setGeometry(230, 280, 40, 18);
     display->SetValue(-12);
-    QWidget* controls[] = { button, slider, display };
+    auto* drop = new CBitmapDropButton(view_);
+    drop->LoadBitmaps(236, 0, 237, 0);
+    drop->SetCaption(QStringLiteral("Carta"));
+    drop->setGeometry(20, 320, 204, 17);
+    QWidget* controls[] = { button, slider, display, drop };
     for (QWidget* control : controls) control->show();
 
     for (QWidget* control : controls) {
