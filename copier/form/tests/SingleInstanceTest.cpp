@@ -115,6 +115,7 @@ TEST_F(CopierApplication, StartsOnceSetsTheSpoolerAndSavesTheSettingsAtTheEnd)
     EXPECT_EQ(ini.Value("Settings", "Zoom"), "50");
     EXPECT_EQ(ini.Value("Settings", "CopyNumber"), "1");
     EXPECT_EQ(ini.Value("Settings", "Brightness"), "33");
+    EXPECT_EQ(platform::IniFile::Load(platform::WinIniPath()).Value("spooler", "priority"), "low") << "never put back";
 
     CTovrinApp next;
     EXPECT_TRUE(next.InitInstance()) << "a start after the end succeeds";
