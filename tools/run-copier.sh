@@ -6,7 +6,4 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake --preset default
 cmake --build --preset default -j "$(nproc)"
-if [ -x build/bin/tovrin40 ]; then
-  exec build/bin/tovrin40 "$@"
-fi
-echo "built; the copier program is not part of this build yet"
+exec build/bin/tovrin40 "$@"

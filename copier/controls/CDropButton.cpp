@@ -1,5 +1,7 @@
 #include "CDropButton.h"
 
+#include "ControlBackground.h"
+
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -56,8 +58,9 @@ void CDropButton::OnDropChoice(int index)
 void CDropButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const QColor highlight = palette().color(QPalette::Light), face = palette().color(QPalette::Button),
-                 shadow = palette().color(QPalette::Dark);
+    const QPalette::ColorGroup group = DrawingColorGroup(*this);
+    const QColor highlight = palette().color(group, QPalette::Light), face = palette().color(group, QPalette::Button),
+                 shadow = palette().color(group, QPalette::Dark);
     const int r = width() - 1, b = height() - 1;
     auto line = [&p](QColor c, QPoint from, QPoint to) {
         p.setPen(c);
@@ -72,7 +75,7 @@ void CDropButton::paintEvent(QPaintEvent*)
         line(highlight, { r - 1, b - 1 }, { 3, b - 1 });
         line(shadow, { 2, b - 2 }, { 2, 2 });
         line(shadow, { 2, 2 }, { r - 1, 2 });
-        DrawFace(p, QRect(QPoint(3, 3), QPoint(width() - 4, height() - 4)), !isEnabled());
+        DrawFace(p, QRect(QPoint(3, 3), QPoint(width() - 4, height() - 4)), ShowsDisabled(*this));
     } else {
         line(highlight, { 0, b - 1 }, { 0, 0 });
         line(highlight, { 0, 0 }, { r - 1, 0 });
@@ -84,14 +87,14 @@ void CDropButton::paintEvent(QPaintEvent*)
         line(shadow, { 1, 1 }, { r - 2, 1 });
         line(highlight, { r - 2, 2 }, { r - 2, b - 2 });
         line(highlight, { r - 2, b - 2 }, { 2, b - 2 });
-        DrawFace(p, QRect(QPoint(2, 2), QPoint(width() - 5, height() - 5)), !isEnabled());
+        DrawFace(p, QRect(QPoint(2, 2), QPoint(width() - 5, height() - 5)), ShowsDisabled(*this));
     }
 }
 
 void CBitmapDropButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    DrawFace(p, rect(), !isEnabled());
+    DrawFace(p, rect(), ShowsDisabled(*this));
 }
 
 CBitmapDropButton::CBitmapDropButton(QWidget* parent, bool noPopup) : CDropButton(parent, noPopup) { }
@@ -136,7 +139,7 @@ void CBitmapDropButton::mouseReleaseEvent(QMouseEvent* event)
 void CBitmapDropButton::DrawFace(QPainter& painter, const QRect& rect, bool)
 {
     DrawMasked(painter, QPoint(0, 0), face_, faceMask_);
-    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setPen(palette().color(DrawingColorGroup(*this), QPalette::WindowText));
     const QFontMetrics metrics(font());
     const int x = rect.left() + (rect.width() - metrics.horizontalAdvance(caption_)) / 2;
     painter.drawText(x, rect.bottom() + 1 - metrics.descent(), caption_);

@@ -76,7 +76,7 @@ void CLmSlider::paintEvent(QPaintEvent*)
     {
         QPainter p(&composition);
         DrawMasked(p, QPoint(geometry_.ThumbLeft(position_), geometry_.ThumbTop()), thumbImage_, thumbMask_);
-        if (!isEnabled()) {
+        if (ShowsDisabled(*this)) {
             const QPoint origin = StippleOrigin(*this);
             StippleRect(p, composition.rect(), origin.x(), origin.y());
         }

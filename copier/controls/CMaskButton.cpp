@@ -1,5 +1,7 @@
 #include "CMaskButton.h"
 
+#include "ControlBackground.h"
+
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -166,7 +168,7 @@ void CMaskButton::paintEvent(QPaintEvent*)
         state = Down;
     else if (hasFocus() && !images_[Focus].isNull())
         state = Focus;
-    else if (!isEnabled() && !images_[Disabled].isNull())
+    else if (ShowsDisabled(*this) && !images_[Disabled].isNull())
         state = Disabled;
     const QImage& mask = !masks_[state].isNull() ? masks_[state] : masks_[Up];
     QPainter painter(this);

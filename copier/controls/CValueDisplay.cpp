@@ -42,7 +42,7 @@ void CValueDisplay::paintEvent(QPaintEvent*)
     }
     QPainter p(this);
     if (!background_.isNull()) p.drawImage(0, 0, background_);
-    if (!isEnabled()) {
+    if (ShowsDisabled(*this)) {
         const QPoint origin = StippleOrigin(*this);
         StippleRect(p, rect(), origin.x(), origin.y());
     }

@@ -15,3 +15,11 @@ QImage CaptureParentBackground(const QWidget& child)
     parent->render(&painter, QPoint(0, 0), QRegion(child.geometry()), QWidget::DrawWindowBackground);
     return image;
 }
+
+bool ShowsDisabled(const QWidget& control) { return control.testAttribute(Qt::WA_ForceDisabled); }
+
+QPalette::ColorGroup DrawingColorGroup(const QWidget& control)
+{
+    if (ShowsDisabled(control)) return QPalette::Disabled;
+    return control.isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+}

@@ -1,0 +1,288 @@
+#include "CTovrinView.h"
+
+#include "CAboutDlg.h"
+#include "CMaskButton.h"
+#include "CRepeatButton.h"
+#include "CResourceDib.h"
+#include "CSevenSegmentCounter.h"
+#include "CTabStrip.h"
+#include "ProgressBar.h"
+#include "SkinBitmapIds.h"
+#include "imaging/CopySettings.h"
+#include "platform/Folders.h"
+#include "platform/WinHelp.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr unsigned kBackground = 223;
+
+struct TabPictures {
+    unsigned front, mask, back;
+};
+// Scaling, colour, device set-up.
+constexpr TabPictures kTabPictures[] = { { 216, 229, 257 }, { 217, 230, 258 }, { 219, 231, 259 } };
+
+std::string HelpFile() { return (platform::ProgramDirectory() / "duplix.hlp").string(); }
+
+// A mask button at its place, sized to its up picture.
+template <class Button>
+Button* MakeButton(QWidget* form, const char* name, int id, std::array<unsigned, 3> pictures,
+                   std::array<unsigned, 3> hitMasks, QPoint at)
+{
+    auto* button = new Button(form);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(QString::fromLatin1(name));
+    button->setControlId(id);
+    button->LoadBitmapsById(pictures[0], pictures[1], pictures[2]);
+    if (hitMasks[0] != 0) button->LoadHitMasksById(hitMasks[0], hitMasks[1], hitMasks[2]);
+    button->SizeToContent();
+    button->move(at);
+    return button;
+}
+
+// A tab page made and created; null (and deleted) when its window could not
+// be made.
+template <class Page, class... Args> Page* CreatePage(Args&&... args)
+{
+    auto page = std::make_unique<Page>(std::forward<Args>(args)...);
+    if (!page->Create()) return nullptr;
+    return page.release();
+}
+
+// The six adjustments that RESET zeroes; the colour page does it (and shows
+// it) when it exists.
+void ResetColourAdjustments(CopySettings& settings)
+{
+    settings.Brightness = settings.Contrast = settings.Saturation = 0;
+    settings.Cyan = settings.Magenta = settings.Yellow = 0;
+}
+
+} // namespace
+
+CTovrinView::CTovrinView(CopySettings& settings, std::function<void(CAboutDlg*)> takeAboutDlg, QWidget* parent)
+    : QWidget(parent), settings_(settings), printer_(std::make_unique<PrinterDevice>()),
+      layout_(&scanArea_, printer_.get()), aboutDlg_(std::make_unique<CAboutDlg>())
+{
+    setObjectName(QStringLiteral("CTovrinView"));
+    aboutDlg_->SetPrinter(printer_.get());
+    aboutDlg_->SetScanArea(&scanArea_);
+    if (takeAboutDlg) takeAboutDlg(aboutDlg_.get());
+    setCursor(Qt::ArrowCursor);
+    CreateControls();
+    helpFilePresent_ = platform::HelpFileExists(HelpFile());
+}
+
+CTovrinView::~CTovrinView() = default;
+
+void CTovrinView::CreateControls()
+{
+    start_ = MakeButton<CMaskButton>(this, "START", 1001, { 181, 182, 0 }, { 183, 184, 0 }, { 122, 71 });
+    reset_ = MakeButton<CMaskButton>(this, "RESET", 1240, { 211, 212, 0 }, { 213, 214, 0 }, { 184, 99 });
+    up_ = MakeButton<CRepeatButton>(this, "Up", 1211, { 127, 128, 180 }, { 0, 0, 0 }, { 101, 78 });
+    down_ = MakeButton<CRepeatButton>(this, "Down", 1212, { 129, 130, 179 }, { 0, 0, 0 }, { 101, 105 });
+    counter_ = new CSevenSegmentCounter(2, 0, this);
+    counter_->setObjectName(QStringLiteral("Copy Display"));
+    progress_ = new CProgressBar(this);
+    progress_->setObjectName(QStringLiteral("Button1"));
+    scannerToggle_
+        = MakeButton<CToggleMaskButton>(this, "Scanner", 1205, { 191, 195, 0 }, { 193, 197, 0 }, { 411, 11 });
+    scannerToggle_->resize(144, 42);
+    previewButton_ = MakeButton<CMaskButton>(this, "Preview", 1005, { 199, 200, 0 }, { 201, 202, 0 }, { 319, 6 });
+    previewButton_->resize(89, 51);
+    tabStrip_ = new CTabStrip(this);
+    tabStrip_->setObjectName(QStringLiteral("TAB1"));
+    showPreview_
+        = MakeButton<CMaskButton>(this, "SHOW_PREVIEW", 1198, { 205, 206, 207 }, { 240, 241, 242 }, { 251, 99 });
+    // The preview pane takes kPreviewPlace and is given the progress bar.
+
+    connect(start_, &CMaskButton::clicked, this, &CTovrinView::OnStart);
+    connect(reset_, &CMaskButton::clicked, this, &CTovrinView::OnReset);
+    connect(up_, &CRepeatButton::command, this, &CTovrinView::OnCopiesUp);
+    connect(down_, &CRepeatButton::command, this, &CTovrinView::OnCopiesDown);
+    connect(showPreview_, &CMaskButton::clicked, this, &CTovrinView::OnShowPreview);
+    connect(scannerToggle_, &CMaskButton::clicked, this, &CTovrinView::OnScannerView);
+    connect(previewButton_, &CMaskButton::clicked, this, &CTovrinView::OnPreview);
+}
+
+void CTovrinView::OnInitialUpdate()
+{
+    try {
+        background_ = CResourceDib(kBackground).Image().convertToFormat(QImage::Format_RGB32);
+    } catch (const std::exception&) {
+        background_ = QImage(564, 422, QImage::Format_RGB32);
+        background_.fill(Qt::black);
+    }
+    CreatePanels();
+    counter_->move(35, 90);
+    counter_->resize(60, 33);
+    ShowCopyCount();
+    OnShowPreview();
+    progress_->move(188, 91);
+    progress_->resize(84, 3);
+    OnReset();
+}
+
+void CTovrinView::CreatePanels()
+{
+    // The device set-up page, then the scaling page (which the device set-up
+    // page is told of), then the colour page, each made with CreatePage.
+    AddPages(nullptr, nullptr, nullptr);
+}
+
+void CTovrinView::AddPages(QWidget* scaling, QWidget* colour, QWidget* deviceSetup)
+{
+    QWidget* const pages[] = { scaling, colour, deviceSetup };
+    for (QWidget* page : pages)
+        if (page) {
+            page->setParent(this);
+            page->setGeometry(QRect(kPageOrigin, kPageSize));
+            page->hide();
+        }
+    for (size_t i = 0; i < std::size(kTabPictures); ++i) {
+        auto tab = std::make_unique<CTabItem>();
+        tab->SetBitmaps(kTabPictures[i].front, kTabPictures[i].mask, kTabPictures[i].back);
+        tab->SetPage(pages[i]);
+        if (i == 0) tab->Select();
+        tabStrip_->AddTab(std::move(tab));
+    }
+    tabStrip_->move(15, 143);
+    tabStrip_->resize(kSkinTabWidth, kSkinTabHeight);
+}
+
+void CTovrinView::ShowCopyCount()
+{
+    counter_->SetValue(settings_.CopyNumber);
+    counter_->update();
+}
+
+void CTovrinView::ResetCopyCount()
+{
+    settings_.CopyNumber = kCopyNumberMin;
+    ShowCopyCount();
+}
+
+void CTovrinView::SetCopyInProgress(bool running)
+{
+    copyInProgress_ = running;
+    emit busyChanged(IsBusy());
+}
+
+void CTovrinView::OnStart()
+{
+    // The copy job starts here; until it is connected START does nothing.
+}
+
+void CTovrinView::OnReset()
+{
+    ResetCopyCount();
+    // With the pages: CDeviceSetupPanel::Refresh, CScalingPanel::ResetToPrinterPaper,
+    // CColorPanel::ResetAdjustments, each only when the page exists.
+    ResetColourAdjustments(settings_);
+    RefreshPreviewColors();
+    InvalidatePreview();
+}
+
+void CTovrinView::OnCopiesUp()
+{
+    settings_.CopyNumber = static_cast<std::int16_t>(std::min(settings_.CopyNumber + 1, kCopyNumberMax));
+    ShowCopyCount();
+}
+
+void CTovrinView::OnCopiesDown()
+{
+    settings_.CopyNumber = static_cast<std::int16_t>(std::max(settings_.CopyNumber - 1, kCopyNumberMin));
+    ShowCopyCount();
+}
+
+void CTovrinView::OnShowPreview()
+{
+    const bool hiding = previewShown_;
+    setUpdatesEnabled(false);
+    // The pane (when there is one) is hidden or shown here.
+    if (hiding)
+        showPreview_->LoadBitmapsById(204, 208, 209);
+    else
+        showPreview_->LoadBitmapsById(205, 206, 207);
+    const int width = hiding ? background_.width() / 2 + kNarrowExtra : background_.width();
+    setFixedSize(width, background_.height());
+    previewShown_ = !hiding;
+    setUpdatesEnabled(true);
+    emit formResized(size());
+}
+
+void CTovrinView::OnScannerView()
+{
+    // The pane shows the page (picture 256, crop mode on, the printer's image
+    // rectangle) while the toggle is pushed, else the bed (255, the crop).
+}
+
+void CTovrinView::OnPreview()
+{
+    // Without a pane no preview is taken, and the copy job must still find
+    // the document itself.
+    if (!preview_) return;
+    previewTaken_ = true;
+    setCursor(Qt::ArrowCursor);
+    // Then CPreviewWnd::StartPreview.
+}
+
+void CTovrinView::OnHelpIndex() { platform::WinHelp(this, HelpFile(), platform::HELP_INDEX, 0); }
+
+void CTovrinView::OnExit()
+{
+    // The main window's own close, which is refused while a job runs.
+    window()->close();
+}
+
+void CTovrinView::OnCropChange()
+{
+    // Needs the pane's tracker rectangle: scanner view sets the crop through
+    // the layout and turns automatic crop and size off; page view sets the
+    // printed rectangle. Nothing to do without the pane.
+}
+
+void CTovrinView::OnScanCropChange()
+{
+    // The scan area's crop goes to the pane, then the scaling page updates.
+}
+
+void CTovrinView::OnPreviewDone()
+{
+    if (copyInProgress_) OnStart();
+}
+
+// The pane's part of these follows when the pane is connected; without it
+// there is nothing to redraw.
+void CTovrinView::SetAutoCrop(bool) { }
+
+void CTovrinView::UpdatePreviewCrop() { }
+
+void CTovrinView::RefreshPreviewColors() { }
+
+void CTovrinView::ShowGreyPreview(bool) { }
+
+void CTovrinView::InvalidatePreview() { }
+
+void CTovrinView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    if (background_.isNull())
+        painter.fillRect(rect(), Qt::black);
+    else
+        painter.drawImage(event->rect().topLeft(), background_, event->rect());
+}
+
+void CTovrinView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange) return;
+    window()->setCursor(isEnabled() ? Qt::ArrowCursor : Qt::WaitCursor);
+    emit busyChanged(IsBusy());
+}
