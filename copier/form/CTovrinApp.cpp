@@ -7,6 +7,8 @@
 #include "imaging/CopySettings.h"
 #include "platform/Folders.h"
 #include "platform/InstanceLock.h"
+#include "platform/WinHelp.h"
+#include "relievo/Relievo.h"
 
 #include <QApplication>
 
@@ -28,6 +30,8 @@ bool CTovrinApp::InitInstance()
     if (!instanceLock_) return false;
     settings_ = std::make_unique<CopySettings>();
     SetCopySettings(settings_.get());
+    InitRelievoDLL();
+    platform::SetApplicationHelpFile((platform::ProgramDirectory() / "duplix.hlp").string());
     document_ = std::make_unique<CTovrinDoc>(*settings_);
     frame_ = std::make_unique<CMainFrame>();
     auto* view = new CTovrinView(*settings_, [this](CAboutDlg* dialog) { SetAboutDlg(dialog); });
