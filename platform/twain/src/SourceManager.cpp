@@ -5,6 +5,7 @@
 #include "SamplePageDevice.h"
 #include "SaneDevice.h"
 #include "Source.h"
+#include "twain/BuiltInSource.h"
 #include "twain/Twain.h"
 
 #include "platform/Folders.h"
@@ -81,7 +82,7 @@ void Manager::BuildDeviceList()
 {
     devices_.clear();
     std::vector<std::string> taken;
-    DeviceEntry sample { "Sample Page", "Copiva", "Built-in", {} };
+    DeviceEntry sample { twain_builtin::kSourceName, twain_builtin::kManufacturer, twain_builtin::kFamily, {} };
     taken.push_back(sample.productName);
     devices_.push_back(sample);
     const SANE_Device** list = nullptr;
@@ -141,9 +142,10 @@ TW_UINT16 Manager::OpenManager(TW_IDENTITY& origin, TW_MEMREF data)
         // configuration only once anyway, and its backends keep state that
         // unloading them would lose.
         if (!saneReady_) {
-            // Never the system-wide configuration, which probes the network.
-            if (const char* folder = std::getenv("SANE_CONFIG_DIR"); !folder || !*folder)
-                setenv("SANE_CONFIG_DIR", (platform::ProgramDirectory() / "sane").c_str(), 1);
+            // SANE's own configuration: the system's, where the user's USB
+            // and network scanners are set up, unless SANE_CONFIG_DIR names
+            // another. Listing may take seconds; callers list off the GUI
+            // thread.
             SANE_Int version = 0;
             saneReady_ = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
         }
