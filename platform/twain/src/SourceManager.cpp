@@ -62,7 +62,9 @@ private:
 
 Manager& TheManager()
 {
-    static Manager manager;
+    // Never destroyed: a listing on a worker may still run inside SANE while
+    // the program exits.
+    static Manager& manager = *new Manager;
     return manager;
 }
 
