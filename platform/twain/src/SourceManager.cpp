@@ -48,7 +48,8 @@ private:
     TW_UINT16 CloseManager(TW_IDENTITY& origin);
     TW_UINT16 Identity(Application& app, TW_IDENTITY& origin, TW_UINT16 msg, TW_IDENTITY& identity);
     TW_UINT16 OpenSource(Application& app, TW_IDENTITY& origin, TW_IDENTITY& identity);
-    void BuildDeviceList();
+    void ListBuiltInSource();
+    void ListSaneDevices();
     void FillIdentity(std::size_t index, TW_IDENTITY& identity) const;
     std::unique_ptr<ImageDevice> MakeDevice(const DeviceEntry& device);
 
@@ -58,6 +59,8 @@ private:
     std::map<std::string, std::weak_ptr<SaneHandle>> handles_;
     TW_UINT32 nextApplication_ = 0;
     bool saneReady_ = false;
+    // Whether this manager session has asked SANE for its devices yet.
+    bool saneListed_ = false;
 };
 
 Manager& TheManager()
@@ -80,13 +83,31 @@ std::filesystem::path SamplePagePath()
     return platform::ProgramDirectory() / "samplepage.ppm";
 }
 
-void Manager::BuildDeviceList()
+void Manager::ListBuiltInSource()
 {
     devices_.clear();
+    devices_.push_back({ twain_builtin::kSourceName, twain_builtin::kManufacturer, twain_builtin::kFamily, {} });
+    saneListed_ = false;
+}
+
+// SANE is asked only when a caller looks past the built-in source, so that a
+// session with the sample page never waits for SANE's backends (network
+// ones can take seconds to start and to list).
+void Manager::ListSaneDevices()
+{
+    if (saneListed_) return;
+    saneListed_ = true;
+    if (!saneReady_) {
+        // SANE's own configuration: the system's, where the user's USB and
+        // network scanners are set up, unless SANE_CONFIG_DIR names another.
+        // It is started once per process and kept: it reads its
+        // configuration only once anyway, and its backends keep state that
+        // unloading them would lose.
+        SANE_Int version = 0;
+        saneReady_ = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
+    }
     std::vector<std::string> taken;
-    DeviceEntry sample { twain_builtin::kSourceName, twain_builtin::kManufacturer, twain_builtin::kFamily, {} };
-    taken.push_back(sample.productName);
-    devices_.push_back(sample);
+    for (const DeviceEntry& known : devices_) taken.push_back(known.productName);
     const SANE_Device** list = nullptr;
     if (!saneReady_ || sane_get_devices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list) return;
     for (std::size_t i = 0; list[i] && devices_.size() < 64; ++i) {
@@ -139,20 +160,7 @@ std::unique_ptr<ImageDevice> Manager::MakeDevice(const DeviceEntry& device)
 TW_UINT16 Manager::OpenManager(TW_IDENTITY& origin, TW_MEMREF data)
 {
     if (origin.Id != 0 && applications_.count(origin.Id)) return TWRC_FAILURE;
-    if (applications_.empty()) {
-        // SANE is started once per process and kept: it reads its
-        // configuration only once anyway, and its backends keep state that
-        // unloading them would lose.
-        if (!saneReady_) {
-            // SANE's own configuration: the system's, where the user's USB
-            // and network scanners are set up, unless SANE_CONFIG_DIR names
-            // another. Listing may take seconds; callers list off the GUI
-            // thread.
-            SANE_Int version = 0;
-            saneReady_ = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
-        }
-        BuildDeviceList();
-    }
+    if (applications_.empty()) ListBuiltInSource();
     origin.Id = ++nextApplication_;
     Application& app = applications_[origin.Id];
     app.parent = data ? static_cast<QObject*>(*static_cast<TW_HANDLE*>(data)) : nullptr;
@@ -172,19 +180,23 @@ TW_UINT16 Manager::CloseManager(TW_IDENTITY& origin)
     if (applications_.empty()) {
         devices_.clear();
         handles_.clear();
+        saneListed_ = false;
     }
     return TWRC_SUCCESS;
 }
 
 TW_UINT16 Manager::OpenSource(Application& app, TW_IDENTITY& origin, TW_IDENTITY& identity)
 {
+    const std::string wanted(identity.ProductName, strnlen(identity.ProductName, sizeof identity.ProductName));
+    const bool builtIn = identity.Id == twain_builtin::kSourceId
+        || (identity.Id == 0 && (wanted.empty() || wanted == twain_builtin::kSourceName));
+    if (!builtIn) ListSaneDevices();
     std::size_t index = devices_.size();
     if (identity.Id != 0) {
         if (identity.Id <= devices_.size()) index = identity.Id - 1;
     } else if (identity.ProductName[0] == '\0') {
         index = 0;
     } else {
-        const std::string wanted(identity.ProductName, strnlen(identity.ProductName, sizeof identity.ProductName));
         for (std::size_t i = 0; i < devices_.size(); ++i)
             if (devices_[i].productName == wanted) index = i;
     }
@@ -218,6 +230,7 @@ TW_UINT16 Manager::Identity(Application& app, TW_IDENTITY& origin, TW_UINT16 msg
         FillIdentity(0, identity);
         return TWRC_SUCCESS;
     case MSG_GETNEXT:
+        ListSaneDevices();
         if (app.cursor + 1 >= devices_.size()) return TWRC_ENDOFLIST;
         FillIdentity(++app.cursor, identity);
         return TWRC_SUCCESS;

@@ -60,3 +60,31 @@ TEST(SaneConfiguration, SystemsUnlessSaneConfigDirNamesAnother)
 }
 
 }
+
+namespace {
+
+// A copy of the sample page never waits for SANE: only a caller that looks
+// past the built-in source has the backends list their devices.
+TEST(SaneConfiguration, OnlyALookPastTheBuiltInSourceListsSaneDevices)
+{
+    TempFolder root;
+    const auto config = root / "sane";
+    const auto log = root / "listings.txt";
+    WriteTestBackendConfiguration(config, "slowtest\n", 1);
+    const std::vector<std::string> environment { "HOME=" + root.Path().string(), "SANE_CONFIG_DIR=" + config.string(),
+                                                 "LD_LIBRARY_PATH=" COPIVA_TEST_SANE_BACKENDS,
+                                                 "COPIVA_SLOW_BACKEND_LOG=" + log.string() };
+
+    const ProgramRun sample
+        = RunProgram({ COPIVA_TEST_LISTER, "--built-in", COPIVA_TEST_WINDOWS_DIR }, environment, root.Path());
+    ASSERT_EQ(sample.exitCode, 0);
+    EXPECT_EQ(sample.Lines(), std::vector<std::string> { "Sample Page" });
+    EXPECT_FALSE(std::filesystem::exists(log)) << "SANE listed its devices for the sample page";
+
+    const ProgramRun all = RunProgram({ COPIVA_TEST_LISTER, COPIVA_TEST_WINDOWS_DIR }, environment, root.Path());
+    ASSERT_EQ(all.exitCode, 0);
+    EXPECT_EQ(all.Lines(), (std::vector<std::string> { "Sample Page", "Copiva Slow Flatbed" }));
+    EXPECT_TRUE(std::filesystem::exists(log));
+}
+
+}
