@@ -87,4 +87,21 @@ TEST(SaneConfiguration, OnlyALookPastTheBuiltInSourceListsSaneDevices)
     EXPECT_TRUE(std::filesystem::exists(log));
 }
 
+// A listing that takes seconds holds up no one who wants the built-in
+// source, e.g. a copy of the sample page while the window lists scanners.
+TEST(SaneConfiguration, TheBuiltInSourceOpensWhileSaneIsListing)
+{
+    TempFolder root;
+    const auto config = root / "sane";
+    const auto log = root / "listings.txt";
+    WriteTestBackendConfiguration(config, "slowtest\n", 1);
+    const ProgramRun run
+        = RunProgram({ COPIVA_TEST_LISTER, "--while-listing", log.string(), COPIVA_TEST_WINDOWS_DIR },
+                     { "HOME=" + root.Path().string(), "SANE_CONFIG_DIR=" + config.string(),
+                       "LD_LIBRARY_PATH=" COPIVA_TEST_SANE_BACKENDS, "COPIVA_SLOW_BACKEND_LOG=" + log.string() },
+                     root.Path());
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.Lines(), (std::vector<std::string> { "during", "Sample Page", "Copiva Slow Flatbed" }));
+}
+
 }
