@@ -2,6 +2,7 @@
 
 #include "platform/UserFolders.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -31,10 +32,14 @@ const Placement& DefaultPlacement()
         const std::filesystem::path data = UserDataFolder();
         const std::filesystem::path config = UserConfigFolder();
         if (data.empty() || config.empty()) return own;
-        // A seeding that fails part way still leaves the user's folders, where
-        // a later write reports its own failure.
-        SeedProgramFolder(installed, data);
-        SeedWindowsFolder(installed / "windows", config);
+        // A seeding that fails part way (a full disk) still leaves the user's
+        // folders, where a later write reports its own failure; the reason
+        // is told on the way.
+        const auto tell = [](const std::filesystem::path& folder, std::error_code error) {
+            if (error) std::fprintf(stderr, "copiva: %s is incomplete: %s\n", folder.c_str(), error.message().c_str());
+        };
+        tell(data, SeedProgramFolder(installed, data));
+        tell(config, SeedWindowsFolder(installed / "windows", config));
         return Placement { data, config };
     }();
     return placement;
