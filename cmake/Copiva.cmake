@@ -6,6 +6,14 @@ set(COPIVA_WINDOWS_DIR ${COPIVA_PROGRAM_DIR}/windows)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${COPIVA_PROGRAM_DIR})
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${COPIVA_PROGRAM_DIR})
 file(MAKE_DIRECTORY ${COPIVA_WINDOWS_DIR})
+# An installation lays out the same program folder under lib/copiva, with the
+# programs started through links in bin/ and a desktop entry and icon each.
+# Installed programs find the libraries of their folder beside them.
+include(GNUInstallDirs)
+set(COPIVA_INSTALL_PROGRAM_DIR ${CMAKE_INSTALL_LIBDIR}/copiva)
+set(COPIVA_INSTALL_WINDOWS_DIR ${COPIVA_INSTALL_PROGRAM_DIR}/windows)
+set(CMAKE_INSTALL_RPATH "$ORIGIN")
+
 # The bundled sample page that the built-in scanner source and the emulated
 # driver scan by default: a binary PPM of the whole bed (8.5 x 11.7 inches)
 # at 300 dpi, made by the copier's artwork generator.
@@ -36,23 +44,96 @@ function(copiva_place_library target where relpath)
   set_target_properties(${target} PROPERTIES
     PREFIX "" SUFFIX "" OUTPUT_NAME "${name}"
     LIBRARY_OUTPUT_DIRECTORY "${dir}")
+  _copiva_install_base(install_base ${where})
+  get_filename_component(install_dir ${install_base}/${relpath} DIRECTORY)
+  install(TARGETS ${target} LIBRARY DESTINATION ${install_dir})
+endfunction()
+
+# The installed program folder (PROGRAM) or its Windows folder (WINDOWS).
+function(_copiva_install_base out where)
+  if(where STREQUAL "WINDOWS")
+    set(${out} ${COPIVA_INSTALL_WINDOWS_DIR} PARENT_SCOPE)
+  else()
+    set(${out} ${COPIVA_INSTALL_PROGRAM_DIR} PARENT_SCOPE)
+  endif()
 endfunction()
 
 # Copies installation data files into the program folder (or its Windows
-# folder) of the build tree, keeping their names.
+# folder) of the build tree, keeping their names, and installs them there.
+# BUILD_TREE_ONLY files serve the tests and are not installed.
 #   copiva_program_data(DESTINATION "data/profiles" FILES a.dat b.dat)
 #   copiva_program_data(WINDOWS DESTINATION "" FILES WIN.INI)
 function(copiva_program_data)
-  cmake_parse_arguments(ARG "WINDOWS" "DESTINATION" "FILES" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS;BUILD_TREE_ONLY" "DESTINATION" "FILES" ${ARGN})
   if(ARG_WINDOWS)
     set(base ${COPIVA_WINDOWS_DIR})
+    _copiva_install_base(install_base WINDOWS)
   else()
     set(base ${COPIVA_PROGRAM_DIR})
+    _copiva_install_base(install_base PROGRAM)
   endif()
   foreach(file IN LISTS ARG_FILES)
     get_filename_component(name ${file} NAME)
     configure_file(${file} ${base}/${ARG_DESTINATION}/${name} COPYONLY)
   endforeach()
+  if(NOT ARG_BUILD_TREE_ONLY)
+    install(FILES ${ARG_FILES} DESTINATION ${install_base}/${ARG_DESTINATION})
+  endif()
+endfunction()
+
+# Installs a folder of the build tree's program folder (or its Windows
+# folder) with everything in it, e.g. the help pages:
+#   copiva_install_folder(FOLDER "help")
+#   copiva_install_folder(WINDOWS FOLDER "TWAIN_32/KDFB")
+function(copiva_install_folder)
+  cmake_parse_arguments(ARG "WINDOWS" "FOLDER" "" ${ARGN})
+  if(ARG_WINDOWS)
+    set(base ${COPIVA_WINDOWS_DIR})
+    _copiva_install_base(install_base WINDOWS)
+  else()
+    set(base ${COPIVA_PROGRAM_DIR})
+    _copiva_install_base(install_base PROGRAM)
+  endif()
+  get_filename_component(parent ${install_base}/${ARG_FOLDER} DIRECTORY)
+  install(DIRECTORY ${base}/${ARG_FOLDER} DESTINATION ${parent})
+endfunction()
+
+# Installs a program into the program folder, a link to it in bin/, and its
+# desktop entry and icon from install/<program>.desktop.in and
+# install/<program>.svg.
+function(copiva_install_program target)
+  install(TARGETS ${target} RUNTIME DESTINATION ${COPIVA_INSTALL_PROGRAM_DIR})
+  set(name $<TARGET_FILE_NAME:${target}>)
+  install(CODE "
+    set(program_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${COPIVA_INSTALL_PROGRAM_DIR}\")
+    set(bin_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    file(MAKE_DIRECTORY \"\${bin_dir}\")
+    file(RELATIVE_PATH target \"\${bin_dir}\" \"\${program_dir}/${name}\")
+    message(STATUS \"Linking: \${bin_dir}/${name} -> \${target}\")
+    file(CREATE_LINK \"\${target}\" \"\${bin_dir}/${name}\" SYMBOLIC)
+    set(COPIVA_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${name}\")
+    configure_file(\"${CMAKE_SOURCE_DIR}/install/${target}.desktop.in\"
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/copiva-${target}.desktop\" @ONLY)
+    message(STATUS \"Installing: desktop entry copiva-${target}.desktop\")
+  ")
+  install(FILES ${CMAKE_SOURCE_DIR}/install/${target}.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME copiva-${target}.svg)
+endfunction()
+
+# The install rules that need every folder's targets: the programs that this
+# tree builds, the shared libraries beside them and the generated sample page.
+function(copiva_install_programs)
+  foreach(program IN ITEMS tovrin40 velkar32)
+    if(TARGET ${program})
+      copiva_install_program(${program})
+    endif()
+  endforeach()
+  foreach(library IN ITEMS probix relievo platform_help)
+    if(TARGET ${library})
+      install(TARGETS ${library} LIBRARY DESTINATION ${COPIVA_INSTALL_PROGRAM_DIR})
+    endif()
+  endforeach()
+  install(FILES ${COPIVA_SAMPLE_PAGE} DESTINATION ${COPIVA_INSTALL_PROGRAM_DIR})
 endfunction()
 
 # One GoogleTest executable per folder from its tests/*.cpp. Tests run on
@@ -104,4 +185,5 @@ function(copiva_program_folder target)
     add_custom_target(${target} ALL)
   endif()
   set_property(TARGET ${target} APPEND PROPERTY SOURCES ${stamp})
+  copiva_install_folder(FOLDER ${name})
 endfunction()

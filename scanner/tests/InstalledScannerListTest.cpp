@@ -9,17 +9,22 @@
 #include "imaging/ProfileDataFormats.h"
 #include "imaging/ScanArea.h"
 #include "scanner/ScannerDetector.h"
+#include "scanner/ScannerListLoader.h"
 #include "scanner/TwainScanner.h"
 #include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -236,6 +241,27 @@ TEST_F(InstalledScannerListTest, SamplePageDescriptionMatchesWhatTheSourceReport
     EXPECT_EQ(area.GetResolutions().size(), resolutions.size());
     EXPECT_TRUE(area.HasResolution(300));
     EXPECT_EQ(area.GetResolution(), 600);
+}
+
+// The window's list: the built-in source at once, SANE's devices when the
+// worker has listed them, the same entries as the list built in one go.
+TEST_F(InstalledScannerListTest, LoaderAnswersWithTheBuiltInSourceThenTheFullList)
+{
+    ScannerListLoader loader;
+    std::optional<std::vector<DetectedScanner>> delivered;
+    const std::vector<DetectedScanner> first
+        = loader.Start([&](const std::vector<DetectedScanner>& list) { delivered = list; });
+    EXPECT_EQ(first, SamplePageEntries());
+    for (QDeadlineTimer deadline(30000); !delivered && !deadline.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(*delivered, ScannerDetector().BuildScannerList());
+    const bool testDeviceListed = std::any_of(delivered->begin(), delivered->end(), [](const DetectedScanner& entry) {
+        return entry.twainProductName == "Noname frontend-tester";
+    });
+    EXPECT_TRUE(testDeviceListed);
+    // A second start answers with what the first one found.
+    EXPECT_EQ(loader.Start({}), *delivered);
 }
 
 }

@@ -291,4 +291,16 @@ TEST_F(TwainSaneTest, SamplePageSourceWithoutItsPageHasNoDocument)
     EXPECT_EQ(scanner.StartScan(), nullptr);
 }
 
+// A scanner chosen from an earlier list that is no longer there (unplugged,
+// switched off) fails at once, with the text the user sees.
+TEST_F(TwainSaneTest, ASourceGoneSinceTheListIsNotSelected)
+{
+    try {
+        TwainScanner scanner("Noname frontend-tester (7)", nullptr);
+        ADD_FAILURE() << "a source that is not listed opened";
+    } catch (const ScannerException& error) {
+        EXPECT_STREQ(error.what(), "can not select the scanner");
+    }
+}
+
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
+
 #include <fstream>
 #include <vector>
 
@@ -165,6 +167,23 @@ TEST_F(PdfPrinter, DefaultEntryIsWrittenOnlyWhenMissing)
     WriteProfileString("windows", "device", "Other,winspool,usb:");
     EnsureDefaultPrinterEntry(ActiveSpooler());
     EXPECT_EQ(GetProfileString("windows", "device", ""), "Other,winspool,usb:");
+}
+
+// With no print server running the PDF printer is the whole list and the
+// default, and WIN.INI gets it as its printer.
+TEST_F(PdfPrinter, PrintServerDownLeavesThePdfPrinterAlone)
+{
+    ScopedEnvironment noServer("CUPS_SERVER", "/nonexistent/cups.sock");
+    cupsSetServer("/nonexistent/cups.sock");
+    const auto printers = ActiveSpooler().EnumPrinters();
+    const std::string defaultName = ActiveSpooler().DefaultPrinterName();
+    EnsureDefaultPrinterEntry(ActiveSpooler());
+    cupsSetServer(nullptr);
+
+    ASSERT_EQ(printers.size(), 1u);
+    EXPECT_EQ(printers.front().name, kPdfPrinterName);
+    EXPECT_EQ(defaultName, kPdfPrinterName);
+    EXPECT_EQ(GetProfileString("windows", "device", ""), "Copiva PDF,winspool,PDF:");
 }
 
 TEST_F(PdfPrinter, PapersAndResolutionsInDriverTerms)

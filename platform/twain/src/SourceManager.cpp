@@ -5,6 +5,7 @@
 #include "SamplePageDevice.h"
 #include "SaneDevice.h"
 #include "Source.h"
+#include "twain/BuiltInSource.h"
 #include "twain/Twain.h"
 
 #include "platform/Folders.h"
@@ -13,6 +14,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +33,11 @@ struct DeviceEntry {
     std::string saneName; // empty for the built-in source
 };
 
+// What SANE says of one device, kept past its next listing.
+struct SaneListing {
+    std::string name, vendor, model, type;
+};
+
 struct Application {
     QObject* parent = nullptr;
     std::size_t cursor = 0;
@@ -45,9 +53,12 @@ public:
 private:
     TW_UINT16 OpenManager(TW_IDENTITY& origin, TW_MEMREF data);
     TW_UINT16 CloseManager(TW_IDENTITY& origin);
-    TW_UINT16 Identity(Application& app, TW_IDENTITY& origin, TW_UINT16 msg, TW_IDENTITY& identity);
-    TW_UINT16 OpenSource(Application& app, TW_IDENTITY& origin, TW_IDENTITY& identity);
-    void BuildDeviceList();
+    using Lock = std::unique_lock<std::mutex>;
+    TW_UINT16 Identity(Lock& lock, Application& app, TW_IDENTITY& origin, TW_UINT16 msg, TW_IDENTITY& identity);
+    TW_UINT16 OpenSource(Lock& lock, Application& app, TW_IDENTITY& origin, TW_IDENTITY& identity);
+    void ListBuiltInSource();
+    void ListSaneDevices(Lock& lock);
+    std::vector<SaneListing> AskSane();
     void FillIdentity(std::size_t index, TW_IDENTITY& identity) const;
     std::unique_ptr<ImageDevice> MakeDevice(const DeviceEntry& device);
 
@@ -57,11 +68,20 @@ private:
     std::map<std::string, std::weak_ptr<SaneHandle>> handles_;
     TW_UINT32 nextApplication_ = 0;
     bool saneReady_ = false;
+    // Whether this manager session has asked SANE for its devices yet, and
+    // whether that listing is still under way (without the lock).
+    bool saneListed_ = false;
+    bool saneListing_ = false;
+    std::condition_variable saneListingDone_;
+    // Counts manager sessions, so that a listing never fills a later one.
+    std::uint64_t session_ = 0;
 };
 
 Manager& TheManager()
 {
-    static Manager manager;
+    // Never destroyed: a listing on a worker may still run inside SANE while
+    // the program exits.
+    static Manager& manager = *new Manager;
     return manager;
 }
 
@@ -77,28 +97,72 @@ std::filesystem::path SamplePagePath()
     return platform::ProgramDirectory() / "samplepage.ppm";
 }
 
-void Manager::BuildDeviceList()
+void Manager::ListBuiltInSource()
 {
     devices_.clear();
+    devices_.push_back({ twain_builtin::kSourceName, twain_builtin::kManufacturer, twain_builtin::kFamily, {} });
+    saneListed_ = false;
+    ++session_;
+}
+
+// SANE is asked only when a caller looks past the built-in source, so that a
+// session with the sample page never waits for SANE's backends (network
+// ones can take seconds to start and to list). The lock is let go meanwhile:
+// callers of the built-in source go on, and no SANE device can be open
+// before its session's list exists.
+void Manager::ListSaneDevices(Lock& lock)
+{
+    saneListingDone_.wait(lock, [this] { return !saneListing_; });
+    if (saneListed_) return;
+    saneListed_ = saneListing_ = true;
+    const std::uint64_t session = session_;
+    lock.unlock();
+    std::vector<SaneListing> found;
+    try {
+        found = AskSane();
+    } catch (...) {
+        found.clear();
+    }
+    lock.lock();
+    saneListing_ = false;
+    saneListingDone_.notify_all();
+    if (session != session_) return;
     std::vector<std::string> taken;
-    DeviceEntry sample { "Sample Page", "Copiva", "Built-in", {} };
-    taken.push_back(sample.productName);
-    devices_.push_back(sample);
-    const SANE_Device** list = nullptr;
-    if (!saneReady_ || sane_get_devices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list) return;
-    for (std::size_t i = 0; list[i] && devices_.size() < 64; ++i) {
-        const SANE_Device* d = list[i];
-        if (!d->name || !*d->name) continue;
-        const std::string vendor = d->vendor ? d->vendor : "";
-        const std::string model = d->model ? d->model : d->name;
+    for (const DeviceEntry& known : devices_) taken.push_back(known.productName);
+    for (const SaneListing& d : found) {
+        if (devices_.size() >= 64) break;
         DeviceEntry entry;
-        entry.productName = MakeProductName(vendor.empty() ? model : vendor + " " + model, taken);
-        entry.manufacturer = MakeProductName(vendor, {});
-        entry.family = MakeProductName(d->type ? d->type : "scanner", {});
-        entry.saneName = d->name;
+        entry.productName = MakeProductName(d.vendor.empty() ? d.model : d.vendor + " " + d.model, taken);
+        entry.manufacturer = MakeProductName(d.vendor, {});
+        entry.family = MakeProductName(d.type, {});
+        entry.saneName = d.name;
         taken.push_back(entry.productName);
         devices_.push_back(std::move(entry));
     }
+}
+
+// Runs with one caller at a time (saneListing_), without the lock.
+std::vector<SaneListing> Manager::AskSane()
+{
+    if (!saneReady_) {
+        // SANE's own configuration: the system's, where the user's USB and
+        // network scanners are set up, unless SANE_CONFIG_DIR names another.
+        // It is started once per process and kept: it reads its
+        // configuration only once anyway, and its backends keep state that
+        // unloading them would lose.
+        SANE_Int version = 0;
+        saneReady_ = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
+    }
+    std::vector<SaneListing> found;
+    const SANE_Device** list = nullptr;
+    if (!saneReady_ || sane_get_devices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list) return found;
+    for (std::size_t i = 0; list[i] && found.size() < 64; ++i) {
+        const SANE_Device* d = list[i];
+        if (!d->name || !*d->name) continue;
+        found.push_back(
+            { d->name, d->vendor ? d->vendor : "", d->model ? d->model : d->name, d->type ? d->type : "scanner" });
+    }
+    return found;
 }
 
 void Manager::FillIdentity(std::size_t index, TW_IDENTITY& identity) const
@@ -136,19 +200,7 @@ std::unique_ptr<ImageDevice> Manager::MakeDevice(const DeviceEntry& device)
 TW_UINT16 Manager::OpenManager(TW_IDENTITY& origin, TW_MEMREF data)
 {
     if (origin.Id != 0 && applications_.count(origin.Id)) return TWRC_FAILURE;
-    if (applications_.empty()) {
-        // SANE is started once per process and kept: it reads its
-        // configuration only once anyway, and its backends keep state that
-        // unloading them would lose.
-        if (!saneReady_) {
-            // Never the system-wide configuration, which probes the network.
-            if (const char* folder = std::getenv("SANE_CONFIG_DIR"); !folder || !*folder)
-                setenv("SANE_CONFIG_DIR", (platform::ProgramDirectory() / "sane").c_str(), 1);
-            SANE_Int version = 0;
-            saneReady_ = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
-        }
-        BuildDeviceList();
-    }
+    if (applications_.empty()) ListBuiltInSource();
     origin.Id = ++nextApplication_;
     Application& app = applications_[origin.Id];
     app.parent = data ? static_cast<QObject*>(*static_cast<TW_HANDLE*>(data)) : nullptr;
@@ -168,19 +220,23 @@ TW_UINT16 Manager::CloseManager(TW_IDENTITY& origin)
     if (applications_.empty()) {
         devices_.clear();
         handles_.clear();
+        saneListed_ = false;
     }
     return TWRC_SUCCESS;
 }
 
-TW_UINT16 Manager::OpenSource(Application& app, TW_IDENTITY& origin, TW_IDENTITY& identity)
+TW_UINT16 Manager::OpenSource(Lock& lock, Application& app, TW_IDENTITY& origin, TW_IDENTITY& identity)
 {
+    const std::string wanted(identity.ProductName, strnlen(identity.ProductName, sizeof identity.ProductName));
+    const bool builtIn = identity.Id == twain_builtin::kSourceId
+        || (identity.Id == 0 && (wanted.empty() || wanted == twain_builtin::kSourceName));
+    if (!builtIn) ListSaneDevices(lock);
     std::size_t index = devices_.size();
     if (identity.Id != 0) {
         if (identity.Id <= devices_.size()) index = identity.Id - 1;
     } else if (identity.ProductName[0] == '\0') {
         index = 0;
     } else {
-        const std::string wanted(identity.ProductName, strnlen(identity.ProductName, sizeof identity.ProductName));
         for (std::size_t i = 0; i < devices_.size(); ++i)
             if (devices_[i].productName == wanted) index = i;
     }
@@ -203,7 +259,7 @@ TW_UINT16 Manager::OpenSource(Application& app, TW_IDENTITY& origin, TW_IDENTITY
     return TWRC_SUCCESS;
 }
 
-TW_UINT16 Manager::Identity(Application& app, TW_IDENTITY& origin, TW_UINT16 msg, TW_IDENTITY& identity)
+TW_UINT16 Manager::Identity(Lock& lock, Application& app, TW_IDENTITY& origin, TW_UINT16 msg, TW_IDENTITY& identity)
 {
     switch (msg) {
     case MSG_GETDEFAULT:
@@ -214,11 +270,12 @@ TW_UINT16 Manager::Identity(Application& app, TW_IDENTITY& origin, TW_UINT16 msg
         FillIdentity(0, identity);
         return TWRC_SUCCESS;
     case MSG_GETNEXT:
+        ListSaneDevices(lock);
         if (app.cursor + 1 >= devices_.size()) return TWRC_ENDOFLIST;
         FillIdentity(++app.cursor, identity);
         return TWRC_SUCCESS;
     case MSG_OPENDS:
-        return OpenSource(app, origin, identity);
+        return OpenSource(lock, app, origin, identity);
     case MSG_CLOSEDS:
         if (app.sources.erase(identity.Id) == 0) {
             app.conditionCode = TWCC_NODS;
@@ -234,7 +291,7 @@ TW_UINT16 Manager::Identity(Application& app, TW_IDENTITY& origin, TW_UINT16 msg
 TW_UINT16 Manager::Entry(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
                          TW_MEMREF data)
 {
-    std::lock_guard lock(mutex_);
+    Lock lock(mutex_);
     if (!origin) return TWRC_FAILURE;
     if (dg == DG_CONTROL && dat == DAT_PARENT && !destination) {
         if (msg == MSG_OPENDSM) return OpenManager(*origin, data);
@@ -245,7 +302,7 @@ TW_UINT16 Manager::Entry(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT3
     Application& app = found->second;
     if (!destination) {
         if (dg == DG_CONTROL && dat == DAT_IDENTITY && data)
-            return Identity(app, *origin, msg, *static_cast<TW_IDENTITY*>(data));
+            return Identity(lock, app, *origin, msg, *static_cast<TW_IDENTITY*>(data));
         if (dg == DG_CONTROL && dat == DAT_STATUS && msg == MSG_GET && data) {
             auto& status = *static_cast<TW_STATUS*>(data);
             status = {};
