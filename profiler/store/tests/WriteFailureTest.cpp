@@ -18,6 +18,8 @@ const Failure kFailures[] = {
     { "failing rename", std::errc::io_error, FailingFileSystem::Renames },
 };
 
+void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.what; }
+
 class WriteFailure : public StoreFixture, public ::testing::WithParamInterface<Failure> {
 protected:
     void Prepare(int modes)
