@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -296,6 +298,30 @@ TEST_F(ModeStore, LoadedTreeNamesPrintersScannersAndModes)
     ASSERT_EQ(modes.size(), 2u);
     EXPECT_EQ(modes[0]->GetName(), "Uno");
     EXPECT_EQ(modes[1]->GetName(), "Dos");
+}
+
+// The built-in PDF printer through the real spooler: listed, its settings
+// record had, and a mode of it stored where the copier's printer finds it.
+TEST_F(ModeStore, ModeOfTheBuiltInPdfPrinter)
+{
+    std::vector<PrinterInfo> printers;
+    EnumeratePrinters(printers);
+    const auto pdf = std::find_if(printers.begin(), printers.end(),
+                                  [](const PrinterInfo& p) { return p.name == platform::kPdfPrinterName; });
+    ASSERT_NE(pdf, printers.end());
+    auto settings = GetPrinterDevMode(pdf->name, pdf->GetDriver(), pdf->GetPort());
+    ASSERT_TRUE(settings);
+    auto mode = NewMode("PDF", 4);
+    mode->SetDevMode(*settings);
+    ASSERT_TRUE(Store(*pdf, "TWAIN: Plano 600", "Plano 600", mode));
+
+    const auto folder = FindPrinterFolder(std::string(platform::kPdfPrinterDriver));
+    ASSERT_TRUE(folder);
+    std::vector<std::uint8_t> record;
+    ASSERT_TRUE(
+        ReadPrinterSettings(*folder, 0, record, BuildDevModePath(platform::kPdfPrinterDriver, "Plano 600").string()));
+    EXPECT_EQ(std::string(record.begin(), record.end()), Bytes(*settings));
+    EXPECT_TRUE(platform::DevModeRecord::FromBytes(std::as_bytes(std::span(record))));
 }
 
 }
