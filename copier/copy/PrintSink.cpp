@@ -1,6 +1,7 @@
 #include "PrintSink.h"
 
 #include "CopyCacheFile.h"
+#include "CopyOrigin.h"
 #include "CopyErrorBox.h"
 #include "DibSink.h"
 #include "ProgressBar.h"
@@ -8,7 +9,6 @@
 #include "imaging/AutoCrop.h"
 #include "imaging/ColorChain.h"
 #include "imaging/CopySettings.h"
-#include "imaging/PaperList.h"
 #include "imaging/PrintJob.h"
 #include "imaging/PrinterDevice.h"
 #include "imaging/ScanArea.h"
@@ -80,18 +80,8 @@ bool PrintSink::Begin(ScanStrip* strip)
     imageWidth_ = area.Width();
     imageHeight_ = area.Height();
 
-    DoubleRect image;
-    printer_->GetImageRect(image);
-    PaperIndex paper;
-    printer_->GetPaper(paper);
-    if (paper.GetName() == kPhotoPaperName) {
-        DoubleRect sheet;
-        printer_->GetPaperRect(sheet);
-        image.left += 0.08;
-        image.top += sheet.top + 0.12;
-    }
-    const int dpi = printer_->GetLogPixelsX();
-    placement_ = StripPlacement(static_cast<int>(dpi * image.left), static_cast<int>(image.top * dpi), scale_);
+    const CopyOrigin origin = ComputeCopyOrigin(*printer_);
+    placement_ = StripPlacement(origin.x, origin.y, scale_);
     dc->SetStretchBltMode(platform::HALFTONE);
 
     stripHeader_ = platform::BitmapInfoHeader();
