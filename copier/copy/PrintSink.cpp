@@ -71,6 +71,8 @@ std::unique_ptr<ColorTransform> PrintSink::BuildColorTransforms() const
 bool PrintSink::Begin(ScanStrip* strip)
 {
     done_ = false;
+    printedStrips_.clear();
+    printedRows_ = 0;
     platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr;
     const IntRect area = strip->GetArea();
     if (!job_->IsStarted() || !dc || area.Width() <= 0 || area.Height() <= 0) {
@@ -128,6 +130,13 @@ bool PrintSink::OutputStrip(ScanStrip* strip)
 bool PrintSink::PrintStrip(ScanStrip* strip)
 {
     const int rows = std::max(strip->LineCount(), 0);
+    if (strip->FirstLine() == printedRows_ && rows > 0) {
+        printedStrips_.push_back(rows);
+        printedRows_ += rows;
+    } else {
+        // Rows out of order: the cache is read in plain strips.
+        printedRows_ = -1;
+    }
     stripHeader_.biHeight = rows;
     const std::size_t stride = strip->Stride();
     TurnRows(reinterpret_cast<const unsigned char*>(strip->RowPtr(0)), stride, rows, turned_);
@@ -169,6 +178,12 @@ void PrintSink::PrescanForAutoCrop(ScannerHandle& handle, IntRect* crop, int dpi
     AutoCrop(*image, *crop);
 }
 
+std::vector<int> PrintSink::CachePartition() const
+{
+    if (printedRows_ != imageHeight_) return {};
+    return printedStrips_;
+}
+
 void PrintSink::AbortJob()
 {
     if (!job_->IsAborted()) job_->Abort();
@@ -187,7 +202,12 @@ void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* pr
     platform::DeviceContext* dc = printer ? printer->GetDC() : nullptr;
     if (!reader.IsGood() || !dc) FailCopy(kMultiplePrintError);
 
-    const std::unique_ptr<ScanStrip> strip = reader.MakeStrip(kCacheStripRows);
+    // The first copy's strips again, so that every page is stretched at the
+    // same row boundaries and comes out the same pixel for pixel (at a
+    // scale like 1.25 other boundaries round differently).
+    const std::vector<int> partition = CachePartition();
+    std::size_t next = 0;
+    std::unique_ptr<ScanStrip> strip;
     StripPlacement placement(x, y, scale_);
     const int width = reader.GetHeader().biWidth;
     std::vector<unsigned char> turned;
@@ -196,6 +216,8 @@ void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* pr
             AbortJob();
             throw ScannerCancelException(kMultiplePrintCancelled);
         }
+        const int wanted = next < partition.size() ? partition[next++] : kCacheStripRows;
+        if (!strip || strip->GetRowCapacity() != wanted) strip = reader.MakeStrip(wanted);
         const int rows = reader.ReadStrip(*strip);
         if (rows == 0) break;
         StepProgress(rows);
