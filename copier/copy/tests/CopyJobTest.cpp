@@ -395,4 +395,36 @@ TEST_F(CopyJobTest, WithAutoCropAndNoPreviewAPrescanFindsTheDocumentFirst)
     EXPECT_EQ(log.scans, 1);
 }
 
+TEST_F(CopyJobTest, TenCopiesInARowEachWithTheCropGrownByATenth)
+{
+    fixture.Spooler().geometry.dpiX = fixture.Spooler().geometry.dpiY = 300;
+    printer = std::make_unique<PrinterDevice>();
+    Configure();
+    area.SetZoom(120);
+    std::vector<double> widths;
+    struct GrowingHost : RecordingHost {
+        std::vector<double>* widths = nullptr;
+        std::vector<unsigned> zooms;
+        void SetCropAtZoom(const DoubleRect& crop, unsigned zoom) override
+        {
+            widths->push_back(crop.Width());
+            zooms.push_back(zoom);
+            RecordingHost::SetCropAtZoom(crop, zoom);
+        }
+    } growing;
+    growing.widths = &widths;
+    growing.area = &area;
+    CopyJob tenTimes(&growing, &area, printer.get(), &bar, [this](const CScanArea&, QObject*) {
+        return std::make_unique<ScriptedScanner>(PatternScanner::Script {}, std::vector { IntPair(300) }, 0, 0, false,
+                                                 log);
+    });
+    tenTimes.CopyTenTimes();
+    EXPECT_EQ(log.scans, 10);
+    EXPECT_EQ(fixture.Spooler().Count("StartDoc Copiva Print"), 10);
+    ASSERT_EQ(widths.size(), 10u);
+    for (std::size_t i = 0; i < widths.size(); ++i) EXPECT_NEAR(widths[i], 2.0 + 0.1 * double(i + 1), 0.011) << i;
+    EXPECT_EQ(growing.zooms, std::vector<unsigned>(10, 120u));
+    EXPECT_FALSE(tenTimes.IsBusy());
+}
+
 }
