@@ -225,6 +225,22 @@ TEST_F(StartCopy, PreviewFindsTheDocumentAndOneCopyPrintsTheCropAtTheZoom)
     EXPECT_GT(crop.Width(), 8.0);
     EXPECT_GT(crop.Height(), 10.5);
 
+    // The page view, as the Scanner toggle shows it: the cropped image where
+    // it lands on the page.
+    DoubleRect image;
+    printer_->GetImageRect(image);
+    f.pane->LoadBackground(CPreviewWnd::kPageBackground);
+    f.pane->SetCropMode(true);
+    f.pane->SetCropArea(image.left, image.top, image.right, image.bottom);
+    const QImage pageView = f.form.grab().toImage();
+    pageView.save(QCoreApplication::applicationDirPath() + QStringLiteral("/preview-page-view.png"));
+    const CropRect tracker = f.pane->GetCropRect();
+    const QPoint middle = f.pane->mapTo(&f.form, tracker.ToQRect().center());
+    EXPECT_NE(pageView.pixelColor(middle), QColor(Qt::white)) << "the scaled image is drawn in the tracker";
+    f.pane->LoadBackground(CPreviewWnd::kScannerBackground);
+    f.pane->SetCropMode(false);
+    f.pane->SetCropArea(crop.left, crop.top, crop.right, crop.bottom);
+
     Copies(f, 1);
     EXPECT_EQ(errorBoxes_, 0);
     EXPECT_EQ(area_->GetResolution(), 240) << "half of 300, raised to 240";
