@@ -1,6 +1,7 @@
 #include "PrintSink.h"
 
 #include "CopyCacheFile.h"
+#include "CopyOrigin.h"
 #include "CopyErrorBox.h"
 #include "DibSink.h"
 #include "ProgressBar.h"
@@ -8,7 +9,6 @@
 #include "imaging/AutoCrop.h"
 #include "imaging/ColorChain.h"
 #include "imaging/CopySettings.h"
-#include "imaging/PaperList.h"
 #include "imaging/PrintJob.h"
 #include "imaging/PrinterDevice.h"
 #include "imaging/ScanArea.h"
@@ -71,6 +71,8 @@ std::unique_ptr<ColorTransform> PrintSink::BuildColorTransforms() const
 bool PrintSink::Begin(ScanStrip* strip)
 {
     done_ = false;
+    printedStrips_.clear();
+    printedRows_ = 0;
     platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr;
     const IntRect area = strip->GetArea();
     if (!job_->IsStarted() || !dc || area.Width() <= 0 || area.Height() <= 0) {
@@ -80,18 +82,8 @@ bool PrintSink::Begin(ScanStrip* strip)
     imageWidth_ = area.Width();
     imageHeight_ = area.Height();
 
-    DoubleRect image;
-    printer_->GetImageRect(image);
-    PaperIndex paper;
-    printer_->GetPaper(paper);
-    if (paper.GetName() == kPhotoPaperName) {
-        DoubleRect sheet;
-        printer_->GetPaperRect(sheet);
-        image.left += 0.08;
-        image.top += sheet.top + 0.12;
-    }
-    const int dpi = printer_->GetLogPixelsX();
-    placement_ = StripPlacement(static_cast<int>(dpi * image.left), static_cast<int>(image.top * dpi), scale_);
+    const CopyOrigin origin = ComputeCopyOrigin(*printer_);
+    placement_ = StripPlacement(origin.x, origin.y, scale_);
     dc->SetStretchBltMode(platform::HALFTONE);
 
     stripHeader_ = platform::BitmapInfoHeader();
@@ -138,6 +130,13 @@ bool PrintSink::OutputStrip(ScanStrip* strip)
 bool PrintSink::PrintStrip(ScanStrip* strip)
 {
     const int rows = std::max(strip->LineCount(), 0);
+    if (strip->FirstLine() == printedRows_ && rows > 0) {
+        printedStrips_.push_back(rows);
+        printedRows_ += rows;
+    } else {
+        // Rows out of order: the cache is read in plain strips.
+        printedRows_ = -1;
+    }
     stripHeader_.biHeight = rows;
     const std::size_t stride = strip->Stride();
     TurnRows(reinterpret_cast<const unsigned char*>(strip->RowPtr(0)), stride, rows, turned_);
@@ -179,6 +178,12 @@ void PrintSink::PrescanForAutoCrop(ScannerHandle& handle, IntRect* crop, int dpi
     AutoCrop(*image, *crop);
 }
 
+std::vector<int> PrintSink::CachePartition() const
+{
+    if (printedRows_ != imageHeight_) return {};
+    return printedStrips_;
+}
+
 void PrintSink::AbortJob()
 {
     if (!job_->IsAborted()) job_->Abort();
@@ -197,7 +202,12 @@ void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* pr
     platform::DeviceContext* dc = printer ? printer->GetDC() : nullptr;
     if (!reader.IsGood() || !dc) FailCopy(kMultiplePrintError);
 
-    const std::unique_ptr<ScanStrip> strip = reader.MakeStrip(kCacheStripRows);
+    // The first copy's strips again, so that every page is stretched at the
+    // same row boundaries and comes out the same pixel for pixel (at a
+    // scale like 1.25 other boundaries round differently).
+    const std::vector<int> partition = CachePartition();
+    std::size_t next = 0;
+    std::unique_ptr<ScanStrip> strip;
     StripPlacement placement(x, y, scale_);
     const int width = reader.GetHeader().biWidth;
     std::vector<unsigned char> turned;
@@ -206,6 +216,8 @@ void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* pr
             AbortJob();
             throw ScannerCancelException(kMultiplePrintCancelled);
         }
+        const int wanted = next < partition.size() ? partition[next++] : kCacheStripRows;
+        if (!strip || strip->GetRowCapacity() != wanted) strip = reader.MakeStrip(wanted);
         const int rows = reader.ReadStrip(*strip);
         if (rows == 0) break;
         StepProgress(rows);

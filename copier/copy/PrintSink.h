@@ -28,7 +28,8 @@ class ScannerHandle;
 // destruction; a sink destroyed before the last line was printed aborts it.
 class PrintSink : public virtual ScanSink {
 public:
-    // Rows per strip when a further copy is read back from the cache.
+    // Rows per strip when a further copy is read back from the cache and
+    // the first copy's strips cannot be followed.
     static constexpr int kCacheStripRows = 10;
 
     // `cancelDialog` shows the print cancel dialog over `parent`. The chain
@@ -88,6 +89,9 @@ protected:
 
 private:
     std::unique_ptr<ColorTransform> BuildColorTransforms() const;
+    // The row counts of the first copy's strips when they covered the image
+    // exactly, top to bottom; empty otherwise.
+    std::vector<int> CachePartition() const;
     [[noreturn]] void FailCopy(const char* text);
 
     bool grey_;
@@ -104,6 +108,8 @@ private:
     int imageHeight_ = 0;
     // The rows of one strip turned bottom row first, for StretchDIBits.
     std::vector<unsigned char> turned_;
+    std::vector<int> printedStrips_;
+    int printedRows_ = 0;
 };
 
 }

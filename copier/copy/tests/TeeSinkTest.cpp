@@ -70,12 +70,14 @@ TEST_F(TeeSinkTest, FurtherCopiesArePagesOfTheSameDocumentIdenticalToTheFirst)
     for (int page = 2; page <= 3; ++page) {
         SCOPED_TRACE(page);
         const auto draws = spooler.DrawsOnPage(page);
-        // Strips of ten rows, each described by a header of the rows read.
-        ASSERT_EQ(draws.size(), 3u);
-        const int rows[] = { 10, 10, 5 };
+        // The first copy's strips again (so every page rounds alike), each
+        // described by a header of the rows read.
+        ASSERT_EQ(draws.size(), first.size());
         for (std::size_t i = 0; i < draws.size(); ++i) {
-            EXPECT_EQ(draws[i].srcHeight, rows[i]);
-            EXPECT_EQ(draws[i].header.biHeight, rows[i]);
+            EXPECT_EQ(draws[i].srcHeight, first[i].srcHeight);
+            EXPECT_EQ(draws[i].header.biHeight, first[i].srcHeight);
+            EXPECT_EQ(draws[i].y, first[i].y);
+            EXPECT_EQ(draws[i].height, first[i].height);
             EXPECT_EQ(draws[i].header.biWidth, kWidth);
             EXPECT_EQ(draws[i].x, first.front().x);
             EXPECT_EQ(draws[i].width, first.front().width);
@@ -145,7 +147,7 @@ TEST_F(TeeSinkTest, ABadCacheGivesNoFurtherCopy)
         // whole stays when no page was turned.
         if (c.pageTurned) {
             EXPECT_EQ(spooler.Count("AbortDoc"), 1);
-            EXPECT_LE(int(spooler.draws.size()) - drawsBefore, 1);
+            EXPECT_LT(int(spooler.draws.size()) - drawsBefore, int(spooler.DrawsOnPage(1).size()));
         } else {
             EXPECT_EQ(int(spooler.draws.size()), drawsBefore);
         }

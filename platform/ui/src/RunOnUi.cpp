@@ -4,7 +4,9 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 
 namespace platform {
 
@@ -20,6 +22,12 @@ void runOnUi(const std::function<void()>& fn)
         fn();
         return;
     }
+    // Handed over and waited for with a mutex and a condition variable
+    // rather than a blocking queued call, whose wait the thread sanitizer
+    // cannot see.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
     std::exception_ptr failure;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -29,8 +37,13 @@ void runOnUi(const std::function<void()>& fn)
             } catch (...) {
                 failure = std::current_exception();
             }
+            const std::lock_guard lock(mutex);
+            done = true;
+            finished.notify_one();
         },
-        Qt::BlockingQueuedConnection);
+        Qt::QueuedConnection);
+    std::unique_lock lock(mutex);
+    finished.wait(lock, [&] { return done; });
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -1,0 +1,235 @@
+#include "CopyJob.h"
+
+#include "CopyCacheFile.h"
+#include "CopyErrorBox.h"
+#include "CopyOrigin.h"
+#include "DocumentPrompt.h"
+#include "PrintSink.h"
+#include "ProgressBar.h"
+#include "TeeSink.h"
+
+#include "imaging/CopySettings.h"
+#include "imaging/PrinterDevice.h"
+#include "imaging/ScanArea.h"
+#include "platform/Folders.h"
+#include "platform/OsVersion.h"
+#include "platform/RunOnUi.h"
+#include "platform/TempFile.h"
+#include "scanner/ScannerExceptions.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <system_error>
+
+inline namespace COPIVA_PIXEL_NS {
+
+namespace {
+
+// The scan is never coarser than this, whatever the printer.
+constexpr int kMinimumCopyResolution = 240;
+
+int StoredCopyCount()
+{
+    const CopySettings* settings = GetCopySettings();
+    return settings ? settings->CopyNumber : 1;
+}
+
+void ResetProgress(CProgressBar* progress)
+{
+    if (!progress) return;
+    progress->SetRange(0.0, 1.0);
+    progress->SetPos(0.0);
+}
+
+}
+
+CopyJob::CopyJob(CopyJobHost* host, CScanArea* scanArea, PrinterDevice* printer, CProgressBar* progress,
+                 ScannerOpener openScanner)
+    : host_(host), scanArea_(scanArea), printer_(printer), progress_(progress), openScanner_(std::move(openScanner))
+{
+}
+
+CopyJob::~CopyJob() { Wait(); }
+
+void CopyJob::Wait()
+{
+    // The worker's last step runs on the GUI thread, so the GUI thread keeps
+    // serving it while it waits.
+    while (busy_.load() && platform::onUiThread() && QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (worker_.joinable()) worker_.join();
+}
+
+bool CopyJob::MarkBusy()
+{
+    bool idle = false;
+    if (!busy_.compare_exchange_strong(idle, true)) return false;
+    // Disabled before any worker exists, so a click already queued finds the
+    // window disabled and the job busy.
+    platform::runOnUi([this] {
+        window_ = host_->JobWindow();
+        host_->SetJobBusy(true);
+    });
+    return true;
+}
+
+void CopyJob::Start()
+{
+    if (!MarkBusy()) return;
+    // A worker that has ended is still to be joined.
+    if (worker_.joinable()) worker_.join();
+    const bool onWorker = !scanArea_->UsesTwain() && platform::GetVersionPlatformId() != platform::PlatformWin32s;
+    if (onWorker) {
+        try {
+            worker_ = std::thread([this] { DoCopy(); });
+            return;
+        } catch (const std::system_error&) {
+            // No thread: the job runs here.
+        }
+    }
+    DoCopy();
+}
+
+void CopyJob::PreviewDone()
+{
+    if (copyInProgress_.load() && !busy_.load()) Start();
+}
+
+void CopyJob::CopyTenTimes()
+{
+    const unsigned zoom = scanArea_->GetZoom();
+    for (int copy = 0; copy < 10; ++copy) {
+        if (busy_.load()) return;
+        DoubleRect crop;
+        scanArea_->GetCropRect(crop);
+        crop.SetWidth(crop.Width() + 0.1);
+        crop.SetHeight(crop.Height() + 0.1);
+        platform::runOnUi([&] { host_->SetCropAtZoom(crop, zoom); });
+        if (!MarkBusy()) return;
+        DoCopy();
+    }
+}
+
+void CopyJob::DoCopy()
+{
+    try {
+        RunSteps();
+    } catch (const ScannerCancelException&) {
+        // The user cancelled: nothing to say.
+    } catch (...) {
+        ShowCopyErrorBox(window_);
+    }
+    Finish();
+}
+
+void CopyJob::RunSteps()
+{
+    const CopySettings* settings = GetCopySettings();
+    int count = settings ? settings->CopyNumber : 1;
+    DoubleRect crop;
+    scanArea_->GetCropRect(crop);
+
+    const bool cancelDialog = !scanArea_->UsesTwain();
+    CopyScannerHandle handle(openScanner_(*scanArea_, window_));
+    handle.Reset();
+    if (settings && settings->TextMode == 1) handle.SetGray(true);
+
+    std::vector<IntPair> resolutions;
+    handle.GetResolutions(resolutions);
+    IntPair resolution = NearestResolution(resolutions, IntPair(printer_->GetLogPixelsX() / 2));
+    resolution = IntPair(std::max(resolution.First(), kMinimumCopyResolution),
+                         std::max(resolution.Second(), kMinimumCopyResolution));
+    scanArea_->SetResolution(resolution.First());
+    handle.SetResolution(resolution);
+
+    if (!WaitForDocument(handle, window_)) return;
+
+    copyInProgress_ = true;
+    handle.SetMagnification(100.0);
+    handle.SetScanArea(ScanRect(crop.left, crop.top, crop.right, crop.bottom));
+
+    if (count < 2) {
+        ResetProgress(progress_);
+        PrintSink sink(window_, scanArea_, printer_, progress_, 1.0, handle.IsGray(), cancelDialog);
+        ScanForCopy(handle, sink);
+        return;
+    }
+
+    ShowCount(count);
+    std::filesystem::path folder = platform::TempDirectory();
+    if (folder.empty()) folder = ".";
+    const auto name = platform::CreateTempFile("lm", folder);
+    if (!name) throw ScannerException("no temporary file for the copies");
+    CopyCacheFile cache(*name);
+    ResetProgress(progress_);
+    TeeSink tee(window_, &cache.GetStream(), scanArea_, printer_, progress_, 1.0, handle.IsGray(), cancelDialog);
+    ScanForCopy(handle, tee);
+    PrintFurtherCopies(tee, cache, count);
+}
+
+void CopyJob::PrintFurtherCopies(TeeSink& tee, CopyCacheFile& cache, int count)
+{
+    const CopyOrigin origin = ComputeCopyOrigin(*printer_);
+    while (--count > 0) {
+        ResetProgress(progress_);
+        ShowCount(count);
+        cache.GetStream().clear();
+        cache.GetStream().seekg(0);
+        tee.PrintCopy(cache.GetStream(), origin.x, origin.y, true, window_);
+    }
+}
+
+void CopyJob::ScanForCopy(ScannerHandle& handle, PrintSink& sink)
+{
+    double offset = 0.0;
+    bool prescan = false;
+    int previewDpi = 0;
+    platform::runOnUi([&] {
+        prescan = host_->IsAutoCrop() && !previewTaken_;
+        previewDpi = host_->GetPreviewResolution();
+    });
+    if (prescan && previewDpi > 0) {
+        if (progress_) progress_->SetRange(0.0, 0.1);
+        offset = 0.1;
+        IntRect found;
+        sink.PrescanForAutoCrop(handle, &found, previewDpi);
+        DoubleRect inches { found.Left() / double(previewDpi), found.Top() / double(previewDpi),
+                            found.Right() / double(previewDpi), found.Bottom() / double(previewDpi) };
+        inches.right = std::min(inches.right, scanArea_->GetWidth());
+        inches.bottom = std::min(inches.bottom, scanArea_->GetHeight());
+        platform::runOnUi([&] { host_->PrescanCropFound(inches); });
+    }
+    DoubleRect rect;
+    scanArea_->GetCropRect(rect);
+
+    const int resolution = scanArea_->GetResolution();
+    sink.SetScale(double(printer_->GetLogPixelsX()) / resolution * scanArea_->GetZoom() / 100.0);
+    if (progress_) progress_->SetRange(offset, 1.0);
+
+    handle.Reset();
+    handle.SetMagnification(100.0);
+    handle.SetResolution(IntPair(resolution));
+    handle.SetScanArea(ScanRect(rect.left, rect.top, rect.right, rect.bottom));
+    handle.SetDraftMode(false);
+    handle.Scan(sink);
+}
+
+void CopyJob::ShowCount(int count)
+{
+    platform::runOnUi([this, count] { host_->ShowCopyCount(count); });
+}
+
+void CopyJob::Finish()
+{
+    ResetProgress(progress_);
+    copyInProgress_ = false;
+    const int stored = StoredCopyCount();
+    platform::runOnUi([this, stored] {
+        host_->SetJobBusy(false);
+        host_->ShowCopyCount(stored);
+        busy_ = false;
+    });
+}
+
+}

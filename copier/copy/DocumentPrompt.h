@@ -1,0 +1,30 @@
+#pragma once
+
+#include "imaging/PixelOrder.h"
+
+#include <functional>
+#include <string_view>
+
+class QWidget;
+
+inline namespace COPIVA_PIXEL_NS {
+
+class ScannerHandle;
+
+inline constexpr std::string_view kDocumentPromptText = "Ponga el documento a escanear en el escáner.";
+
+// Asks the user to put the document on the scanner: an OK / Cancel box with
+// the exclamation icon, shown on the GUI thread (a worker waits for the
+// answer). True for OK.
+bool AskForDocument(QWidget* owner);
+
+// Asks the scanner until it has a document, prompting after every "no":
+// false when the user cancelled the prompt.
+bool WaitForDocument(ScannerHandle& handle, QWidget* owner);
+
+// Tests answer the prompt themselves; answers the previous hook (empty: the
+// real box).
+using DocumentPromptHook = std::function<bool(QWidget* owner)>;
+DocumentPromptHook SetDocumentPromptHookForTesting(DocumentPromptHook hook);
+
+}

@@ -1,0 +1,292 @@
+// Preview and START end to end with real parts: the built-in sample-page
+// source (on the GUI thread) or the emulated driver scanner (on a worker),
+// the pane and the copy job wired as the form wires them, the built-in PDF
+// printer, and the printed pages read back by Ghostscript.
+
+#include "FormStandIn.h"
+
+#include "PageRaster.h"
+#include "SaneTestConfiguration.h"
+
+#include "CopyErrorBox.h"
+#include "DocumentPrompt.h"
+#include "imaging/CopySettings.h"
+#include "imaging/PrintJob.h"
+#include "platform/OsVersion.h"
+#include "platform/Profile.h"
+#include "platform/Sleep.h"
+#include "testsupport/ScopedEnvironment.h"
+#include "testsupport/TempFolder.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPrinterDpi = 300;
+
+class StartCopy : public ::testing::Test {
+protected:
+    StartCopy()
+        : windowsEnv_("COPIVA_WINDOWS_DIR", (root_ / "windows").c_str()),
+          programEnv_("COPIVA_PROGRAM_DIR", (root_ / "program").c_str()),
+          saneEnv_("SANE_CONFIG_DIR", SaneTestConfiguration().Path().c_str()),
+          tempEnv_("TMPDIR", (root_ / "tmp").c_str())
+    {
+    }
+
+    void SetUp() override
+    {
+        const char* build = std::getenv("COPIVA_BUILD_PROGRAM_DIR");
+        built_ = fs::path(build ? build : "");
+        if (!build || !fs::exists(built_ / "windows/TWAIN_32.DLL")
+            || !fs::exists(built_ / "windows/TWAIN_32/KDFB/HXDRV32B.DLL") || !fs::exists(built_ / "samplepage.ppm"))
+            GTEST_SKIP() << "the build's source manager, driver library or sample page are not there";
+        for (const char* folder : { "windows/TWAIN_32/KDFB", "program", "tmp", "out" })
+            fs::create_directories(root_ / folder);
+        fs::copy_file(built_ / "windows/TWAIN_32.DLL", root_ / "windows/TWAIN_32.DLL");
+        fs::copy_file(built_ / "windows/TWAIN_32/KDFB/HXDRV32B.DLL", root_ / "windows/TWAIN_32/KDFB/HXDRV32B.DLL");
+        sampleEnv_.emplace("COPIVA_SAMPLE_PAGE", (built_ / "samplepage.ppm").c_str());
+        platform::WriteProfileString("windows", "device", "Copiva PDF,winspool,PDF:");
+        platform::WriteProfileString("Copiva PDF", "Folder", (root_ / "out").string());
+        SetCopySettings(&settings_);
+        previousBox_ = SetCopyErrorBoxHookForTesting([this](QWidget*) { ++errorBoxes_; });
+        previousPreviewBox_ = CPreviewWnd::SetErrorBoxHookForTesting([this](QWidget*) { ++errorBoxes_; });
+        previousSleep_ = platform::SetSleepHook([](unsigned) {});
+        platform::SetVersionPlatformIdForTesting(platform::PlatformWindowsNT);
+    }
+
+    void TearDown() override
+    {
+        form_.reset();
+        SetCopyErrorBoxHookForTesting(previousBox_);
+        CPreviewWnd::SetErrorBoxHookForTesting(previousPreviewBox_);
+        SetCopySettings(nullptr);
+        platform::SetSleepHook(previousSleep_);
+        platform::SetVersionPlatformIdForTesting(std::nullopt);
+        PrintJob::ClearAbortFlag();
+    }
+
+    // The emulated driver scans the sample page at 300 dpi.
+    void PlaceSamplePageInTheDriver()
+    {
+        fs::copy_file(built_ / "samplepage.ppm", root_ / "windows/TWAIN_32/KDFB/page.ppm");
+        std::ofstream(root_ / "windows/TWAIN_32/KDFB/HXDRV32B.INI")
+            << "Resolutions = 50,100,150,200,240,300,600\nBedWidth = 850\nBedHeight = 1170\nPage = page.ppm\n";
+    }
+
+    FormStandIn& Form(std::string_view twainSource)
+    {
+        area_ = std::make_unique<CScanArea>("", twainSource);
+        printer_ = std::make_unique<PrinterDevice>();
+        EXPECT_TRUE(printer_->SetResolution(kPrinterDpi));
+        form_ = std::make_unique<FormStandIn>(area_.get(), printer_.get());
+        form_->MakeJob();
+        form_->form.show();
+        return *form_;
+    }
+
+    void Preview(FormStandIn& f)
+    {
+        f.job->SetPreviewTaken(true);
+        f.pane->StartPreview();
+        f.pane->WaitForPreview();
+        ASSERT_EQ(f.previewsDone, 1);
+        ASSERT_FALSE(f.pane->ColourImage().isNull());
+    }
+
+    void Copies(FormStandIn& f, int copies)
+    {
+        settings_.CopyNumber = std::int16_t(copies);
+        f.job->Start();
+        // A second click while the job runs on a worker (on the GUI thread
+        // the job has ended before any further click is handled).
+        if (!area_->UsesTwain()) f.job->Start();
+        f.job->Wait();
+        EXPECT_TRUE(f.form.isEnabled());
+    }
+
+    fs::path Pdf() const { return root_ / "out" / "Copiva Print.pdf"; }
+
+    std::optional<PageRaster> Page(int page)
+    {
+        const fs::path ppm = root_ / ("page" + std::to_string(page) + ".ppm");
+        QProcess gs;
+        gs.start(QStringLiteral("gs"),
+                 { QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+                   QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=ppmraw"),
+                   QStringLiteral("-r%1").arg(kPrinterDpi), QStringLiteral("-dFirstPage=%1").arg(page),
+                   QStringLiteral("-dLastPage=%1").arg(page),
+                   QStringLiteral("-sOutputFile=") + QString::fromStdString(ppm.string()),
+                   QString::fromStdString(Pdf().string()) });
+        if (!gs.waitForFinished(120000) || gs.exitStatus() != QProcess::NormalExit || gs.exitCode() != 0)
+            return std::nullopt;
+        return PageRaster::FromPpm(ppm);
+    }
+
+    int PageCount()
+    {
+        QProcess gs;
+        gs.start(QStringLiteral("gs"),
+                 { QStringLiteral("-q"), QStringLiteral("-dNODISPLAY"), QStringLiteral("-dNOSAFER"),
+                   QStringLiteral("-c"),
+                   QStringLiteral("(%1) (r) file runpdfbegin pdfpagecount = quit")
+                       .arg(QString::fromStdString(Pdf().string())) });
+        if (!gs.waitForFinished(60000)) return -1;
+        return gs.readAllStandardOutput().trimmed().toInt();
+    }
+
+    // The printed image is the sample page's crop rectangle, scaled by the
+    // zoom, at the image rectangle's corner: compared cell by cell (means,
+    // so that the scaling's sampling does not count).
+    void ExpectCropScaledByZoom(const PageRaster& page)
+    {
+        DoubleRect crop, image;
+        area_->GetCropRect(crop);
+        printer_->GetImageRect(image);
+        const double zoom = area_->GetZoom() / 100.0;
+        const int offsetX = printer_->GetDC()->GetDeviceCaps(platform::PHYSICALOFFSETX);
+        const int offsetY = printer_->GetDC()->GetDeviceCaps(platform::PHYSICALOFFSETY);
+        const double left = offsetX + image.left * kPrinterDpi, top = offsetY + image.top * kPrinterDpi;
+        const double width = crop.Width() * zoom * kPrinterDpi, height = crop.Height() * zoom * kPrinterDpi;
+        const auto sample = PageRaster::FromPpm(built_ / "samplepage.ppm");
+        ASSERT_TRUE(sample);
+        constexpr int kCells = 12;
+        int wrong = 0;
+        for (int cy = 0; cy < kCells; ++cy)
+            for (int cx = 0; cx < kCells; ++cx) {
+                double got[3] = {}, want[3] = {};
+                int n = 0;
+                for (int sy = 1; sy < 8; ++sy)
+                    for (int sx = 1; sx < 8; ++sx) {
+                        const double fx = (cx + sx / 8.0) / kCells, fy = (cy + sy / 8.0) / kCells;
+                        const unsigned char* p = page.Pixel(int(left + fx * width), int(top + fy * height));
+                        const unsigned char* q = sample->Pixel(int((crop.left + fx * crop.Width()) * 300),
+                                                               int((crop.top + fy * crop.Height()) * 300));
+                        for (int c = 0; c < 3; ++c) got[c] += p[c], want[c] += q[c];
+                        ++n;
+                    }
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(got[c] - want[c]) / n > 24 && ++wrong <= 5)
+                        ADD_FAILURE() << "cell " << cx << "," << cy << " channel " << c << ": " << got[c] / n
+                                      << " printed, " << want[c] / n << " on the page";
+            }
+        EXPECT_EQ(wrong, 0);
+        // Paper just outside the image.
+        const unsigned char* outside = page.Pixel(int(left + width) + 4, int(top + height / 2));
+        EXPECT_GT(outside[0] + outside[1] + outside[2], 3 * 250);
+    }
+
+    std::vector<fs::path> CacheFiles() const
+    {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(root_ / "tmp"))
+            if (entry.path().filename().string().rfind("lm", 0) == 0) found.push_back(entry.path());
+        return found;
+    }
+
+    TempFolder root_;
+    ScopedEnvironment windowsEnv_;
+    ScopedEnvironment programEnv_;
+    ScopedEnvironment saneEnv_;
+    ScopedEnvironment tempEnv_;
+    std::optional<ScopedEnvironment> sampleEnv_;
+    fs::path built_;
+    CopySettings settings_;
+    std::unique_ptr<CScanArea> area_;
+    std::unique_ptr<PrinterDevice> printer_;
+    std::unique_ptr<FormStandIn> form_;
+    CopyErrorBoxHook previousBox_;
+    CPreviewWnd::ErrorBoxHook previousPreviewBox_;
+    std::function<void(unsigned)> previousSleep_;
+    int errorBoxes_ = 0;
+};
+
+TEST_F(StartCopy, PreviewFindsTheDocumentAndOneCopyPrintsTheCropAtTheZoom)
+{
+    FormStandIn& f = Form("Sample Page");
+    ASSERT_TRUE(area_->UsesTwain());
+    Preview(f);
+    f.form.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/preview-sample-page.png"));
+    DoubleRect crop;
+    area_->GetCropRect(crop);
+    EXPECT_EQ(f.scanCropChanges, 1);
+    // The sample page's sheet covers the bed but for a thin white margin.
+    EXPECT_GT(crop.left, 0.0) << "the automatic crop found the sheet's edge";
+    EXPECT_GT(crop.Width(), 8.0);
+    EXPECT_GT(crop.Height(), 10.5);
+
+    // The page view, as the Scanner toggle shows it: the cropped image where
+    // it lands on the page.
+    DoubleRect image;
+    printer_->GetImageRect(image);
+    f.pane->LoadBackground(CPreviewWnd::kPageBackground);
+    f.pane->SetCropMode(true);
+    f.pane->SetCropArea(image.left, image.top, image.right, image.bottom);
+    const QImage pageView = f.form.grab().toImage();
+    pageView.save(QCoreApplication::applicationDirPath() + QStringLiteral("/preview-page-view.png"));
+    const CropRect tracker = f.pane->GetCropRect();
+    const QPoint middle = f.pane->mapTo(&f.form, tracker.ToQRect().center());
+    EXPECT_NE(pageView.pixelColor(middle), QColor(Qt::white)) << "the scaled image is drawn in the tracker";
+    f.pane->LoadBackground(CPreviewWnd::kScannerBackground);
+    f.pane->SetCropMode(false);
+    f.pane->SetCropArea(crop.left, crop.top, crop.right, crop.bottom);
+
+    Copies(f, 1);
+    EXPECT_EQ(errorBoxes_, 0);
+    EXPECT_EQ(area_->GetResolution(), 240) << "half of 300, raised to 240";
+    ASSERT_EQ(PageCount(), 1);
+    const auto page = Page(1);
+    ASSERT_TRUE(page);
+    page->Preview(4).save(QCoreApplication::applicationDirPath() + QStringLiteral("/copy-sample-page.png"));
+    ExpectCropScaledByZoom(*page);
+    EXPECT_TRUE(CacheFiles().empty());
+    EXPECT_EQ(f.counts.back(), 1);
+}
+
+TEST_F(StartCopy, ThreeCopiesAreOneScanAndThreeIdenticalPages)
+{
+    FormStandIn& f = Form("Sample Page");
+    Preview(f);
+    Copies(f, 3);
+    EXPECT_EQ(errorBoxes_, 0);
+    EXPECT_EQ(f.counts, (std::vector { 3, 2, 1, 3 }));
+    ASSERT_EQ(PageCount(), 3);
+    const auto first = Page(1);
+    ASSERT_TRUE(first);
+    ExpectCropScaledByZoom(*first);
+    for (int page = 2; page <= 3; ++page) {
+        const auto further = Page(page);
+        ASSERT_TRUE(further);
+        EXPECT_TRUE(further->rgb == first->rgb) << "page " << page;
+    }
+    EXPECT_TRUE(CacheFiles().empty()) << "the cache file stayed";
+}
+
+TEST_F(StartCopy, TheDriverScannerPreviewsAndCopiesOnAWorker)
+{
+    PlaceSamplePageInTheDriver();
+    FormStandIn& f = Form({});
+    ASSERT_FALSE(area_->UsesTwain());
+    Preview(f);
+    Copies(f, 2);
+    EXPECT_EQ(errorBoxes_, 0);
+    EXPECT_EQ(f.busyCalls, (std::vector { true, false })) << "one job for two clicks";
+    ASSERT_EQ(PageCount(), 2);
+    const auto first = Page(1), second = Page(2);
+    ASSERT_TRUE(first && second);
+    ExpectCropScaledByZoom(*first);
+    EXPECT_TRUE(first->rgb == second->rgb);
+    EXPECT_TRUE(CacheFiles().empty());
+}
+
+}
