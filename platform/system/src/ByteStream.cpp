@@ -100,6 +100,13 @@ void ByteWriter::U32(std::uint32_t value)
     U16(static_cast<std::uint16_t>(value >> 16));
 }
 
+void ByteWriter::Bytes(std::span<const std::byte> data)
+{
+    // One byte at a time: GCC 12 warns falsely about a range insert here.
+    bytes_.reserve(bytes_.size() + data.size());
+    for (std::byte b : data) bytes_.push_back(b);
+}
+
 void ByteWriter::PatchU32(std::size_t position, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i) bytes_.at(position + i) = std::byte { static_cast<std::uint8_t>(value >> (8 * i)) };

@@ -52,7 +52,7 @@ public:
     void U32(std::uint32_t value);
     void I16(std::int16_t value) { U16(static_cast<std::uint16_t>(value)); }
     void I32(std::int32_t value) { U32(static_cast<std::uint32_t>(value)); }
-    void Bytes(std::span<const std::byte> data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
+    void Bytes(std::span<const std::byte> data);
     void Text(std::string_view text) { Bytes(std::as_bytes(std::span(text.data(), text.size()))); }
     void Zeros(std::size_t count) { bytes_.insert(bytes_.end(), count, std::byte { 0 }); }
 
