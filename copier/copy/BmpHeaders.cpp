@@ -1,95 +1,107 @@
 #include "BmpHeaders.h"
 
+#include "platform/ByteStream.h"
+
+#include <algorithm>
+
 namespace {
 
-template <std::size_t N> class LittleEndianWriter {
+template <std::size_t N> std::array<std::uint8_t, N> ToArray(const platform::ByteWriter& out)
+{
+    std::array<std::uint8_t, N> bytes {};
+    std::transform(out.Data().begin(), out.Data().end(), bytes.begin(),
+                   [](std::byte b) { return std::to_integer<std::uint8_t>(b); });
+    return bytes;
+}
+
+// Fields by value: the info header is a packed struct, whose members
+// cannot be bound to references.
+class FieldReader {
 public:
-    explicit LittleEndianWriter(std::array<std::uint8_t, N>& bytes) : bytes_(bytes) { }
-    LittleEndianWriter& Put(std::uint32_t value, int count)
+    template <std::size_t N>
+    explicit FieldReader(const std::array<std::uint8_t, N>& bytes) : in_(std::as_bytes(std::span(bytes)))
     {
-        for (int i = 0; i < count; ++i) bytes_[at_++] = static_cast<std::uint8_t>(value >> (8 * i));
-        return *this;
+    }
+    std::uint16_t U16()
+    {
+        std::uint16_t v = 0;
+        in_.U16(v);
+        return v;
+    }
+    std::uint32_t U32()
+    {
+        std::uint32_t v = 0;
+        in_.U32(v);
+        return v;
+    }
+    std::int32_t I32()
+    {
+        std::int32_t v = 0;
+        in_.I32(v);
+        return v;
     }
 
 private:
-    std::array<std::uint8_t, N>& bytes_;
-    std::size_t at_ = 0;
-};
-
-template <std::size_t N> class LittleEndianReader {
-public:
-    explicit LittleEndianReader(const std::array<std::uint8_t, N>& bytes) : bytes_(bytes) { }
-    std::uint32_t Get(int count)
-    {
-        std::uint32_t value = 0;
-        for (int i = 0; i < count; ++i) value |= std::uint32_t(bytes_[at_++]) << (8 * i);
-        return value;
-    }
-
-private:
-    const std::array<std::uint8_t, N>& bytes_;
-    std::size_t at_ = 0;
+    platform::ByteReader in_;
 };
 
 }
 
 std::array<std::uint8_t, BmpFileHeader::kSize> Serialise(const BmpFileHeader& header)
 {
-    std::array<std::uint8_t, BmpFileHeader::kSize> bytes {};
-    LittleEndianWriter(bytes)
-        .Put(header.type, 2)
-        .Put(header.fileSize, 4)
-        .Put(header.reserved1, 2)
-        .Put(header.reserved2, 2)
-        .Put(header.pixelOffset, 4);
-    return bytes;
+    platform::ByteWriter out;
+    out.U16(header.type);
+    out.U32(header.fileSize);
+    out.U16(header.reserved1);
+    out.U16(header.reserved2);
+    out.U32(header.pixelOffset);
+    return ToArray<BmpFileHeader::kSize>(out);
 }
 
 std::array<std::uint8_t, kBmpInfoHeaderSize> Serialise(const BmpInfoHeader& header)
 {
-    std::array<std::uint8_t, kBmpInfoHeaderSize> bytes {};
-    LittleEndianWriter(bytes)
-        .Put(header.biSize, 4)
-        .Put(static_cast<std::uint32_t>(header.biWidth), 4)
-        .Put(static_cast<std::uint32_t>(header.biHeight), 4)
-        .Put(header.biPlanes, 2)
-        .Put(header.biBitCount, 2)
-        .Put(header.biCompression, 4)
-        .Put(header.biSizeImage, 4)
-        .Put(static_cast<std::uint32_t>(header.biXPelsPerMeter), 4)
-        .Put(static_cast<std::uint32_t>(header.biYPelsPerMeter), 4)
-        .Put(header.biClrUsed, 4)
-        .Put(header.biClrImportant, 4);
-    return bytes;
+    platform::ByteWriter out;
+    out.U32(header.biSize);
+    out.I32(header.biWidth);
+    out.I32(header.biHeight);
+    out.U16(header.biPlanes);
+    out.U16(header.biBitCount);
+    out.U32(header.biCompression);
+    out.U32(header.biSizeImage);
+    out.I32(header.biXPelsPerMeter);
+    out.I32(header.biYPelsPerMeter);
+    out.U32(header.biClrUsed);
+    out.U32(header.biClrImportant);
+    return ToArray<kBmpInfoHeaderSize>(out);
 }
 
 BmpFileHeader ParseFileHeader(const std::array<std::uint8_t, BmpFileHeader::kSize>& bytes)
 {
-    LittleEndianReader in(bytes);
+    FieldReader in(bytes);
     BmpFileHeader header;
-    header.type = static_cast<std::uint16_t>(in.Get(2));
-    header.fileSize = in.Get(4);
-    header.reserved1 = static_cast<std::uint16_t>(in.Get(2));
-    header.reserved2 = static_cast<std::uint16_t>(in.Get(2));
-    header.pixelOffset = in.Get(4);
+    header.type = in.U16();
+    header.fileSize = in.U32();
+    header.reserved1 = in.U16();
+    header.reserved2 = in.U16();
+    header.pixelOffset = in.U32();
     return header;
 }
 
 BmpInfoHeader ParseInfoHeader(const std::array<std::uint8_t, kBmpInfoHeaderSize>& bytes)
 {
-    LittleEndianReader in(bytes);
+    FieldReader in(bytes);
     BmpInfoHeader header;
-    header.biSize = in.Get(4);
-    header.biWidth = static_cast<std::int32_t>(in.Get(4));
-    header.biHeight = static_cast<std::int32_t>(in.Get(4));
-    header.biPlanes = static_cast<std::uint16_t>(in.Get(2));
-    header.biBitCount = static_cast<std::uint16_t>(in.Get(2));
-    header.biCompression = in.Get(4);
-    header.biSizeImage = in.Get(4);
-    header.biXPelsPerMeter = static_cast<std::int32_t>(in.Get(4));
-    header.biYPelsPerMeter = static_cast<std::int32_t>(in.Get(4));
-    header.biClrUsed = in.Get(4);
-    header.biClrImportant = in.Get(4);
+    header.biSize = in.U32();
+    header.biWidth = in.I32();
+    header.biHeight = in.I32();
+    header.biPlanes = in.U16();
+    header.biBitCount = in.U16();
+    header.biCompression = in.U32();
+    header.biSizeImage = in.U32();
+    header.biXPelsPerMeter = in.I32();
+    header.biYPelsPerMeter = in.I32();
+    header.biClrUsed = in.U32();
+    header.biClrImportant = in.U32();
     return header;
 }
 

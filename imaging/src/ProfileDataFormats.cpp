@@ -1,5 +1,7 @@
 #include "imaging/ProfileDataFormats.h"
 
+#include "platform/ByteStream.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -48,9 +50,13 @@ double LeadingDouble(std::string_view text)
     return value;
 }
 
+// 0 for a field beyond the bytes (callers check the size first).
 std::uint16_t LittleEndian16(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
-    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+    platform::ByteReader in(std::as_bytes(bytes));
+    std::uint16_t value = 0;
+    in.Seek(offset) && in.U16(value);
+    return value;
 }
 
 void AppendLine(std::string& out, std::string_view line)

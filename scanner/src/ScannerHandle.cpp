@@ -1,5 +1,7 @@
 #include "scanner/ScannerHandle.h"
 
+#include "platform/ByteStream.h"
+
 #include <cstdint>
 #include <ostream>
 
@@ -34,9 +36,9 @@ void ScannerHandle::Scan(ScanSink& sink)
 
 namespace {
 
-void PutLittleEndian(std::ostream& out, std::uint32_t value, int bytes)
+void Put(std::ostream& out, const platform::ByteWriter& fields)
 {
-    for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+    out.write(reinterpret_cast<const char*>(fields.Data().data()), static_cast<std::streamsize>(fields.Size()));
 }
 
 }
@@ -45,18 +47,22 @@ std::ostream& WriteBmpHeader(std::ostream& out, int width, int height)
 {
     const std::int64_t stride = (std::int64_t(width) * 3 + 3) & ~std::int64_t(3);
     const std::int64_t pixels = stride * height;
-    PutLittleEndian(out, 0x4D42, 2);
-    PutLittleEndian(out, static_cast<std::uint32_t>(pixels + 54), 4);
-    PutLittleEndian(out, 0, 2);
-    PutLittleEndian(out, 0, 2);
-    PutLittleEndian(out, 54, 4);
+    platform::ByteWriter file;
+    file.U16(0x4D42);
+    file.U32(static_cast<std::uint32_t>(pixels + 54));
+    file.U16(0);
+    file.U16(0);
+    file.U32(54);
+    Put(out, file);
     if (!out) return out;
-    PutLittleEndian(out, 40, 4);
-    PutLittleEndian(out, static_cast<std::uint32_t>(width), 4);
-    PutLittleEndian(out, static_cast<std::uint32_t>(height), 4);
-    PutLittleEndian(out, 1, 2);
-    PutLittleEndian(out, 24, 2);
-    for (int i = 0; i < 6; ++i) PutLittleEndian(out, 0, 4);
+    platform::ByteWriter info;
+    info.U32(40);
+    info.I32(width);
+    info.I32(height);
+    info.U16(1);
+    info.U16(24);
+    for (int i = 0; i < 6; ++i) info.U32(0);
+    Put(out, info);
     if (!out) return out;
     out.seekp(static_cast<std::streamoff>(pixels), std::ios::cur);
     return out;

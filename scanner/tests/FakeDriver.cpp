@@ -155,7 +155,7 @@ std::int32_t PMAcquireImage(std::uint8_t* buffer, std::uint32_t bytes, scannerdr
     const std::size_t stride = (rowBytes + 3) & ~std::size_t(3);
     const int asked = static_cast<int>(bytes / stride);
     state.linesAsked.push_back(asked);
-    const int remaining = state.aborted ? 0 : state.height - state.nextLine;
+    const int remaining = state.ignoresAbort ? asked : state.aborted ? 0 : state.height - state.nextLine;
     int lines = std::min({ asked, remaining, state.maxLinesPerCall });
     if (state.deliversNothing) lines = 0;
     for (int i = 0; i < lines; ++i) {
@@ -168,7 +168,7 @@ std::int32_t PMAcquireImage(std::uint8_t* buffer, std::uint32_t bytes, scannerdr
         }
     }
     state.nextLine += lines;
-    record->linesDelivered = lines;
+    record->linesDelivered = lines + state.claimsExtraLines;
     record->lastLines = state.setsLastFlag && (state.nextLine >= state.height || state.aborted) ? 1 : 0;
     return record->status;
 }

@@ -37,6 +37,10 @@ struct DriverState {
     int maxLinesPerCall = 1 << 30;
     bool setsLastFlag = true;
     bool deliversNothing = false;
+    // A driver that claims more lines than it wrote, or delivers lines
+    // without end, abort or not.
+    int claimsExtraLines = 0;
+    bool ignoresAbort = false;
     std::int32_t acquireStatus = 1;
     int nextLine = 0;
     bool aborted = false;

@@ -1,5 +1,7 @@
 #include "platform/TarnDib.h"
 
+#include "platform/ByteStream.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -11,14 +13,19 @@ constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;
 constexpr int kPaletteEntries = 256;
 
+// Fields at offsets that the caller has checked against the block's size.
 std::uint32_t ReadLe32(const std::byte* p)
 {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    std::uint32_t value = 0;
+    platform::ByteReader(std::span(p, 4)).U32(value);
+    return value;
 }
 
 std::uint16_t ReadLe16(const std::byte* p)
 {
-    return static_cast<std::uint16_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8);
+    std::uint16_t value = 0;
+    platform::ByteReader(std::span(p, 2)).U16(value);
+    return value;
 }
 
 // Pixels per metre to dots per inch, rounded.
