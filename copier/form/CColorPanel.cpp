@@ -48,7 +48,7 @@ bool CColorPanel::Create()
     textModeButton_->LoadBitmaps(238, 260, 239, 260);
     textModeButton_->SetCheckedTextColor(0x00FF00);
     textModeButton_->SetCheck(textMode_ ? 1 : 0);
-    textModeButton_->setFont(PageFont(11));
+    textModeButton_->setFont(PageFont(10));
     connect(textModeButton_, &CRadioBitmap::clicked, this, &CColorPanel::OnTextMode);
 
     if (CopySettings* settings = GetCopySettings()) settings->TextMode = textMode_ ? 1 : 0;

@@ -61,10 +61,10 @@ bool CScalingPanel::Create()
     sizeList_->SetBitmaps(236, 0, 237, 0);
     sizeList_->setGeometry(34, 23, 204, 17);
     sizeList_->SizeToBitmap();
-    sizeList_->SetFont(PageFont(11));
+    sizeList_->SetFont(PageFont(10));
     connect(sizeList_, &CBitmapCombo::selChange, this, &CScalingPanel::OnSizeListChange);
 
-    const QFont small = PageFont(10);
+    const QFont small = PageFont(9);
     auto makePrinted = [this, &small](QPoint at) {
         auto* label = new QLabel(this);
         label->setGeometry(at.x(), at.y(), 30, 10);

@@ -41,12 +41,13 @@ QFont TabPageBase::PageFont(int pixelHeight)
 QLabel* TabPageBase::MakeLabel(const QString& text, QPoint at)
 {
     auto* label = new QLabel(text, this);
-    label->setFont(PageFont(11));
+    label->setFont(PageFont(10));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(palette);
-    label->adjustSize();
-    label->move(at);
+    // One line in the 13 pixels above the control it names.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setGeometry(at.x(), at.y(), label->sizeHint().width(), 13);
     return label;
 }
 
