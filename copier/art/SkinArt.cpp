@@ -140,8 +140,8 @@ QImage DrawScalingSkin235()
           Qt::AlignRight | Qt::AlignVCenter);
     Label(p, QRect(150, 108, 40, 13), QStringLiteral("pulg."), 10, kPanelDeep, false, Qt::AlignLeft | Qt::AlignVCenter);
     Label(p, QRect(150, 120, 40, 13), QStringLiteral("pulg."), 10, kPanelDeep, false, Qt::AlignLeft | Qt::AlignVCenter);
-    SectionTitle(p, 85, 157, 70, QStringLiteral("Zoom %"));
-    Well(p, QRect(83, 170, 74, 38), kLcd);
+    SectionTitle(p, 81, 157, 78, QStringLiteral("Zoom %"));
+    Well(p, QRect(79, 170, 82, 38), kLcd);
     Well(p, QRect(164, 159, 25, 52), kPanel);
     p.end();
     return ToIndexed8(image);

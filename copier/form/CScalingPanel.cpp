@@ -38,7 +38,8 @@ bool CScalingPanel::Create()
     if (!LoadSkin()) return false;
 
     zoomCounter_ = new CSevenSegmentCounter(3, 0, this);
-    zoomCounter_->setGeometry(85, 172, 70, 34);
+    // Three whole 26-pixel digits: a little wider than 70 pixels.
+    zoomCounter_->setGeometry(81, 172, 78, 34);
     zoomCounter_->SetValue(static_cast<int>(scanArea_->GetZoom()));
 
     zoomUp_ = new CRepeatButton(this);
