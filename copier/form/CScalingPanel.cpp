@@ -33,6 +33,14 @@ CScalingPanel::CScalingPanel(CScanArea* scanArea, PrinterDevice* printer, QWidge
 {
 }
 
+// The edits lose the focus while the base class deletes them: the page no
+// longer answers by then.
+CScalingPanel::~CScalingPanel()
+{
+    for (QLineEdit* edit : { widthEdit_, heightEdit_ })
+        if (edit) edit->removeEventFilter(this);
+}
+
 bool CScalingPanel::Create()
 {
     if (!LoadSkin()) return false;

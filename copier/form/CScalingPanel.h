@@ -22,6 +22,7 @@ class CScalingPanel : public TabPageBase {
     Q_OBJECT
 public:
     CScalingPanel(CScanArea* scanArea, PrinterDevice* printer, QWidget* parent = nullptr);
+    ~CScalingPanel() override;
 
     bool Create();
     // Every control from the model.
