@@ -234,6 +234,16 @@ TEST(DeviceSetupPanel, ChosenMediaTypeIsWhatTheNextCopyReads)
     EXPECT_EQ(f.Media(), 0);
     EXPECT_EQ(f.CheckedButton(), 0);
     EXPECT_EQ(f.printer.GetLogPixelsX(), 150);
+
+    // Closing the printer list without a choice selects the same printer
+    // again, back at its default media type.
+    QTest::mouseClick(f.page.MediaButton(1), Qt::LeftButton, {}, QPoint(8, 10));
+    ASSERT_EQ(f.Media(), 1);
+    f.Choose(f.page.PrinterList(), f.page.PrinterList()->GetCurSel());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.printer.GetDeviceName(), platform::kPdfPrinterName);
+    EXPECT_EQ(f.Media(), 0);
+    EXPECT_EQ(f.CheckedButton(), 0);
 }
 
 TEST(DeviceSetupPanel, DefaultMediaTypeBeyondTheSixButtonsChecksNone)
