@@ -140,8 +140,8 @@ QImage DrawScalingSkin235()
           Qt::AlignRight | Qt::AlignVCenter);
     Label(p, QRect(150, 108, 40, 13), QStringLiteral("pulg."), 10, kPanelDeep, false, Qt::AlignLeft | Qt::AlignVCenter);
     Label(p, QRect(150, 120, 40, 13), QStringLiteral("pulg."), 10, kPanelDeep, false, Qt::AlignLeft | Qt::AlignVCenter);
-    SectionTitle(p, 85, 157, 70, QStringLiteral("Zoom %"));
-    Well(p, QRect(83, 170, 74, 38), kLcd);
+    SectionTitle(p, 81, 157, 78, QStringLiteral("Zoom %"));
+    Well(p, QRect(79, 170, 82, 38), kLcd);
     Well(p, QRect(164, 159, 25, 52), kPanel);
     p.end();
     return ToIndexed8(image);
@@ -188,9 +188,12 @@ QImage DrawDeviceSkin254()
     QImage image = NewCanvas({ 274, 229 }, kPage);
     QPainter p(&image);
     Bevel(p, image.rect(), true);
-    // The media buttons write white and green text: a dark plate under them.
-    Well(p, QRect(56, 110, 212, 116), kPanelDeep);
-    for (int y = 8; y <= 98; y += 30) Groove(p, QRect(32, y + 11, 208, 21));
+    // The page writes its labels in white and the media names in white and
+    // green: one dark plate under all of them.
+    Well(p, QRect(26, 3, 240, 221), kPanelDeep);
+    // Printer, paper and scanner lists; the resolution list gives way to
+    // the media types on a profiled printer, so it has no groove of its own.
+    for (int y = 8; y <= 68; y += 30) Groove(p, QRect(32, y + 11, 208, 21));
     p.end();
     return ToIndexed8(image);
 }
