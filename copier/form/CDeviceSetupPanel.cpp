@@ -10,8 +10,12 @@
 #include "imaging/ScanArea.h"
 #include "platform/Profile.h"
 #include "platform/Spooler.h"
+#include "scanner/ScannerListLoader.h"
+
+#include <QEvent>
 
 #include <QLabel>
+#include <QPointer>
 
 namespace {
 
@@ -43,7 +47,11 @@ bool IsItem(quintptr data) { return data != 0 && data != kNoItem; }
 DeviceSetupServices DeviceSetupServices::Installed()
 {
     DeviceSetupServices services;
-    services.buildScannerList = [] { return ScannerDetector(ScannerListServices::Installed()).BuildScannerList(); };
+    // The loader lives as long as the page's services: a list still being
+    // gathered when the page goes is never handed back.
+    services.startScannerList = [loader = std::make_shared<ScannerListLoader>()](ScannersListed listed) {
+        return loader->Start(std::move(listed));
+    };
     services.listPrinters = [] {
         std::vector<std::string> names;
         for (const platform::PrinterRecord& printer : platform::ActiveSpooler().EnumPrinters())
@@ -121,13 +129,32 @@ void CDeviceSetupPanel::LoadScanner(const ScannerListItem& item)
 
 void CDeviceSetupPanel::FillScannerList()
 {
-    const std::vector<DetectedScanner> detected
-        = services_.buildScannerList ? services_.buildScannerList() : std::vector<DetectedScanner> {};
-    if (detected.empty()) {
-        scannerList_->SetCurSel(scannerList_->AddString(QStringLiteral("[No se ha encontrado ninguno]")));
+    if (!services_.buildScannerList && services_.startScannerList) {
+        const QPointer<CDeviceSetupPanel> page(this);
+        ShowScanners(services_.startScannerList([page](const std::vector<DetectedScanner>& detected) {
+            if (page) page->TakeListedScanners(detected);
+        }));
         return;
     }
-    const std::string remembered = platform::GetPrivateProfileString("Scanner", "Selected Scanner", "", kProfileFile);
+    ShowScanners(services_.buildScannerList ? services_.buildScannerList() : std::vector<DetectedScanner> {});
+}
+
+bool CDeviceSetupPanel::ShowScanners(const std::vector<DetectedScanner>& detected)
+{
+    QString kept;
+    if (const int shown = ShownEntry(*scannerList_); shown >= 0 && IsItem(scannerList_->GetItemData(shown)))
+        scannerList_->GetLBText(shown, kept);
+    EmptyList(*scannerList_);
+    scannerItems_.clear();
+    if (detected.empty()) {
+        scannerList_->SetCurSel(scannerList_->AddString(QStringLiteral("[No se ha encontrado ninguno]")));
+        return false;
+    }
+    // Until the user picks one, the scanner remembered from the last run is
+    // looked for in every list that arrives.
+    const std::string remembered = scannerChosenByUser_
+        ? kept.toStdString()
+        : platform::GetPrivateProfileString("Scanner", "Selected Scanner", "", kProfileFile);
     std::vector<std::string> names;
     for (const DetectedScanner& scanner : detected) {
         const int entry = scannerList_->AddString(QString::fromStdString(scanner.displayName));
@@ -137,7 +164,35 @@ void CDeviceSetupPanel::FillScannerList()
     }
     const int chosen = RememberedScannerEntry(names, remembered);
     scannerList_->SetCurSel(chosen);
+    if (QString::fromStdString(names[chosen]) == kept) return false;
     LoadScanner(scannerItems_[chosen]);
+    return true;
+}
+
+void CDeviceSetupPanel::TakeListedScanners(const std::vector<DetectedScanner>& detected)
+{
+    if (!isEnabled()) {
+        pendingScanners_ = detected;
+        return;
+    }
+    if (ShowScanners(detected)) ApplyScannerChoice();
+}
+
+void CDeviceSetupPanel::changeEvent(QEvent* event)
+{
+    TabPageBase::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange || !isEnabled() || !pendingScanners_) return;
+    const std::vector<DetectedScanner> detected = std::move(*pendingScanners_);
+    pendingScanners_.reset();
+    TakeListedScanners(detected);
+}
+
+void CDeviceSetupPanel::ApplyScannerChoice()
+{
+    printer_->SetProfileName(scanArea_->GetModelName());
+    OnPrinterChange();
+    if (scalingPanel_) scalingPanel_->UpdateControls();
+    emit previewInvalidated();
 }
 
 void CDeviceSetupPanel::OnScannerChange()
@@ -150,10 +205,8 @@ void CDeviceSetupPanel::OnScannerChange()
     QString text;
     scannerList_->GetLBText(entry, text);
     platform::WritePrivateProfileString("Scanner", "Selected Scanner", text.toStdString(), kProfileFile);
-    printer_->SetProfileName(scanArea_->GetModelName());
-    OnPrinterChange();
-    if (scalingPanel_) scalingPanel_->UpdateControls();
-    emit previewInvalidated();
+    scannerChosenByUser_ = true;
+    ApplyScannerChoice();
 }
 
 void CDeviceSetupPanel::FillPrinterList()

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ class QLabel;
 
 // Where the page's lists come from.
 struct DeviceSetupServices {
+    using ScannersListed = std::function<void(const std::vector<DetectedScanner>&)>;
+    // Answers at once with what is known (the built-in source) and hands the
+    // whole list to `listed` later, through the event loop: listing SANE
+    // devices can take seconds.
+    std::function<std::vector<DetectedScanner>(ScannersListed listed)> startScannerList;
+    // The whole list at once; when set, it is asked instead.
     std::function<std::vector<DetectedScanner>()> buildScannerList;
     std::function<std::vector<std::string>()> listPrinters;
     // The installed scanners and the spooler's printers.
@@ -63,6 +70,13 @@ signals:
 private:
     bool IsProfiled() const;
     void FillScannerList();
+    // Fills the list and selects the scanner kept before, else the one
+    // remembered in the INI file; answers whether the selection changed.
+    bool ShowScanners(const std::vector<DetectedScanner>& detected);
+    // A full list that arrived: shown at once, or when the form is enabled
+    // again (a copy or a preview must not see its scanner change).
+    void TakeListedScanners(const std::vector<DetectedScanner>& detected);
+    void ApplyScannerChoice();
     void FillPrinterList();
     void FillResolutionList();
     void FillPaperList();
@@ -75,6 +89,7 @@ private:
     void OnPaperChange();
     void OnResolutionChange();
     void OnMediaType(int index);
+    void changeEvent(QEvent* event) override;
 
     CScanArea* scanArea_;
     PrinterDevice* printer_;
@@ -89,4 +104,6 @@ private:
     std::array<CRadioBitmap*, 6> mediaButtons_ {};
     // Item data of a scanner entry: its index here + 1 (0 is no scanner).
     std::vector<ScannerListItem> scannerItems_;
+    std::optional<std::vector<DetectedScanner>> pendingScanners_;
+    bool scannerChosenByUser_ = false;
 };

@@ -1,6 +1,10 @@
 #include "CTovrinView.h"
 
 #include "CAboutDlg.h"
+#include "CColorPanel.h"
+#include "CDeviceSetupPanel.h"
+#include "CPreviewWnd.h"
+#include "CScalingPanel.h"
 #include "CMaskButton.h"
 #include "CRepeatButton.h"
 #include "CResourceDib.h"
@@ -56,6 +60,8 @@ template <class Page, class... Args> Page* CreatePage(Args&&... args)
     return page.release();
 }
 
+DoubleRect HalfOf(DoubleRect rect) { return rect.SetWidth(rect.Width() / 2).SetHeight(rect.Height() / 2); }
+
 // The six adjustments that RESET zeroes; the colour page does it (and shows
 // it) when it exists.
 void ResetColourAdjustments(CopySettings& settings)
@@ -77,6 +83,7 @@ CTovrinView::CTovrinView(CopySettings& settings, std::function<void(CAboutDlg*)>
     setCursor(Qt::ArrowCursor);
     CreateControls();
     helpFilePresent_ = platform::HelpFileExists(HelpFile());
+    copyJob_ = std::make_unique<CopyJob>(this, &scanArea_, printer_.get(), progress_);
 }
 
 CTovrinView::~CTovrinView() = default;
@@ -100,7 +107,14 @@ void CTovrinView::CreateControls()
     tabStrip_->setObjectName(QStringLiteral("TAB1"));
     showPreview_
         = MakeButton<CMaskButton>(this, "SHOW_PREVIEW", 1198, { 205, 206, 207 }, { 240, 241, 242 }, { 251, 99 });
-    // The preview pane takes kPreviewPlace and is given the progress bar.
+    preview_ = new CPreviewWnd(&scanArea_, printer_.get(), this);
+    preview_->setObjectName(QStringLiteral("Preview"));
+    preview_->setGeometry(kPreviewPlace);
+    preview_->AttachToForm();
+    preview_->SetProgressBar(progress_);
+    connect(preview_, &CPreviewWnd::cropChange, this, &CTovrinView::OnCropChange);
+    connect(preview_, &CPreviewWnd::scanCropChange, this, &CTovrinView::OnScanCropChange);
+    connect(preview_, &CPreviewWnd::previewDone, this, &CTovrinView::OnPreviewDone);
 
     connect(start_, &CMaskButton::clicked, this, &CTovrinView::OnStart);
     connect(reset_, &CMaskButton::clicked, this, &CTovrinView::OnReset);
@@ -131,9 +145,35 @@ void CTovrinView::OnInitialUpdate()
 
 void CTovrinView::CreatePanels()
 {
-    // The device set-up page, then the scaling page (which the device set-up
-    // page is told of), then the colour page, each made with CreatePage.
-    AddPages(nullptr, nullptr, nullptr);
+    // The device set-up page first: it selects the printer's paper, which the
+    // scaling page's size list then shows.
+    deviceSetupPanel_ = CreatePage<CDeviceSetupPanel>(&scanArea_, printer_.get(), this);
+    scalingPanel_ = CreatePage<CScalingPanel>(&scanArea_, printer_.get(), this);
+    if (deviceSetupPanel_) deviceSetupPanel_->SetScalingPanel(scalingPanel_);
+    colorPanel_ = CreatePage<CColorPanel>(this);
+    AddPages(scalingPanel_, colorPanel_, deviceSetupPanel_);
+    ConnectPages();
+    if (scalingPanel_) scalingPanel_->show();
+}
+
+void CTovrinView::ConnectPages()
+{
+    if (scalingPanel_) {
+        connect(scalingPanel_, &CScalingPanel::autoCropChanged, this, &CTovrinView::SetAutoCrop);
+        connect(scalingPanel_, &CScalingPanel::previewCropChanged, this, &CTovrinView::UpdatePreviewCrop);
+        connect(scalingPanel_, &CScalingPanel::previewInvalidated, this, &CTovrinView::InvalidatePreview);
+        connect(scalingPanel_, &TabPageBase::closeRequested, this, &CTovrinView::OnExit);
+    }
+    if (colorPanel_) {
+        connect(colorPanel_, &CColorPanel::previewColorsChanged, this, &CTovrinView::RefreshPreviewColors);
+        connect(colorPanel_, &CColorPanel::greyPreviewChanged, this, &CTovrinView::ShowGreyPreview);
+        connect(colorPanel_, &CColorPanel::previewInvalidated, this, &CTovrinView::InvalidatePreview);
+        connect(colorPanel_, &TabPageBase::closeRequested, this, &CTovrinView::OnExit);
+    }
+    if (deviceSetupPanel_) {
+        connect(deviceSetupPanel_, &CDeviceSetupPanel::previewInvalidated, this, &CTovrinView::InvalidatePreview);
+        connect(deviceSetupPanel_, &TabPageBase::closeRequested, this, &CTovrinView::OnExit);
+    }
 }
 
 void CTovrinView::AddPages(QWidget* scaling, QWidget* colour, QWidget* deviceSetup)
@@ -174,17 +214,23 @@ void CTovrinView::SetCopyInProgress(bool running)
     emit busyChanged(IsBusy());
 }
 
-void CTovrinView::OnStart()
+bool CTovrinView::IsBusy() const
 {
-    // The copy job starts here; until it is connected START does nothing.
+    return !isEnabled() || copyInProgress_ || (copyJob_ && copyJob_->IsBusy())
+        || (preview_ && preview_->IsPreviewRunning());
 }
+
+void CTovrinView::OnStart() { copyJob_->Start(); }
 
 void CTovrinView::OnReset()
 {
     ResetCopyCount();
-    // With the pages: CDeviceSetupPanel::Refresh, CScalingPanel::ResetToPrinterPaper,
-    // CColorPanel::ResetAdjustments, each only when the page exists.
-    ResetColourAdjustments(settings_);
+    if (deviceSetupPanel_) deviceSetupPanel_->Refresh();
+    if (scalingPanel_) scalingPanel_->ResetToPrinterPaper();
+    if (colorPanel_)
+        colorPanel_->ResetAdjustments();
+    else
+        ResetColourAdjustments(settings_);
     RefreshPreviewColors();
     InvalidatePreview();
 }
@@ -205,7 +251,7 @@ void CTovrinView::OnShowPreview()
 {
     const bool hiding = previewShown_;
     setUpdatesEnabled(false);
-    // The pane (when there is one) is hidden or shown here.
+    if (preview_) preview_->setVisible(!hiding);
     if (hiding)
         showPreview_->LoadBitmapsById(204, 208, 209);
     else
@@ -219,18 +265,33 @@ void CTovrinView::OnShowPreview()
 
 void CTovrinView::OnScannerView()
 {
-    // The pane shows the page (picture 256, crop mode on, the printer's image
-    // rectangle) while the toggle is pushed, else the bed (255, the crop).
+    if (!preview_) return;
+    const bool pageView = (scannerToggle_->GetState() & CMaskButton::kPushed) != 0;
+    preview_->LoadBackground(pageView ? CPreviewWnd::kPageBackground : CPreviewWnd::kScannerBackground);
+    preview_->SetCropMode(pageView);
+    ShowCropInPreview();
+    preview_->update();
+}
+
+void CTovrinView::ShowCropInPreview()
+{
+    DoubleRect area;
+    if (preview_->GetCropMode())
+        printer_->GetImageRect(area);
+    else
+        scanArea_.GetCropRect(area);
+    preview_->SetCropArea(area.left, area.top, area.right, area.bottom);
 }
 
 void CTovrinView::OnPreview()
 {
     // Without a pane no preview is taken, and the copy job must still find
     // the document itself.
-    if (!preview_) return;
+    if (!preview_ || IsBusy()) return;
     previewTaken_ = true;
+    copyJob_->SetPreviewTaken(true);
     setCursor(Qt::ArrowCursor);
-    // Then CPreviewWnd::StartPreview.
+    preview_->StartPreview();
 }
 
 void CTovrinView::OnHelpIndex() { platform::WinHelp(this, HelpFile(), platform::HELP_INDEX, 0); }
@@ -243,32 +304,99 @@ void CTovrinView::OnExit()
 
 void CTovrinView::OnCropChange()
 {
-    // Needs the pane's tracker rectangle: scanner view sets the crop through
-    // the layout and turns automatic crop and size off; page view sets the
-    // printed rectangle. Nothing to do without the pane.
+    if (!preview_) return;
+    DoubleRect tracker;
+    preview_->GetTrackerInches(&tracker);
+    preview_->SetAutoCrop(false);
+    if (!preview_->GetCropMode()) {
+        layout_.SetImageRect(tracker);
+        preview_->SetMinTrackerSize(HalfOf(tracker));
+        preview_->RebuildScaledImages();
+        if (scalingPanel_) scalingPanel_->SetAutoSize(false);
+    } else {
+        layout_.SetPageRect(tracker);
+    }
+    if (scalingPanel_) scalingPanel_->UpdateControls();
 }
 
 void CTovrinView::OnScanCropChange()
 {
-    // The scan area's crop goes to the pane, then the scaling page updates.
+    if (preview_) {
+        DoubleRect crop;
+        scanArea_.GetCropRect(crop);
+        preview_->SetCropArea(crop.left, crop.top, crop.right, crop.bottom);
+        preview_->SetMinTrackerSize(HalfOf(crop));
+        preview_->RebuildScaledImages();
+    }
+    if (scalingPanel_) scalingPanel_->UpdateControls();
 }
 
-void CTovrinView::OnPreviewDone()
+void CTovrinView::OnPreviewDone() { copyJob_->PreviewDone(); }
+
+void CTovrinView::SetAutoCrop(bool on)
 {
-    if (copyInProgress_) OnStart();
+    if (preview_) preview_->SetAutoCrop(on);
 }
 
-// The pane's part of these follows when the pane is connected; without it
-// there is nothing to redraw.
-void CTovrinView::SetAutoCrop(bool) { }
+void CTovrinView::UpdatePreviewCrop()
+{
+    if (!preview_) return;
+    ShowCropInPreview();
+    preview_->RebuildScaledImages();
+    preview_->update();
+}
 
-void CTovrinView::UpdatePreviewCrop() { }
+void CTovrinView::RefreshPreviewColors()
+{
+    if (!preview_) return;
+    preview_->RebuildImages();
+    preview_->update();
+}
 
-void CTovrinView::RefreshPreviewColors() { }
+void CTovrinView::ShowGreyPreview(bool grey)
+{
+    if (!preview_) return;
+    preview_->ShowGrey(grey);
+    preview_->update();
+}
 
-void CTovrinView::ShowGreyPreview(bool) { }
+void CTovrinView::InvalidatePreview()
+{
+    if (preview_) preview_->update();
+}
 
-void CTovrinView::InvalidatePreview() { }
+void CTovrinView::SetJobBusy(bool busy)
+{
+    setEnabled(!busy);
+    emit busyChanged(IsBusy());
+}
+
+void CTovrinView::ShowCopyCount(int count)
+{
+    counter_->SetValue(count);
+    counter_->repaint();
+}
+
+bool CTovrinView::IsAutoCrop() { return preview_ && preview_->IsAutoCrop(); }
+
+int CTovrinView::GetPreviewResolution() { return preview_ ? preview_->GetPreviewResolution() : 0; }
+
+void CTovrinView::PrescanCropFound(const DoubleRect& crop)
+{
+    CopyLayout layout(&scanArea_, printer_.get());
+    const unsigned zoom = scanArea_.GetZoom();
+    layout.SetImageRect(crop);
+    if (scanArea_.GetZoom() > 100) layout.SetZoom(zoom);
+    OnScanCropChange();
+}
+
+void CTovrinView::SetCropAtZoom(const DoubleRect& crop, unsigned zoom)
+{
+    layout_.SetImageRect(crop);
+    layout_.SetZoom(zoom);
+    if (preview_) preview_->RebuildScaledImages();
+    if (scalingPanel_) scalingPanel_->UpdateControls();
+}
 
 void CTovrinView::paintEvent(QPaintEvent* event)
 {

@@ -3,6 +3,7 @@
 // at its place, the three tab pages, the preview pane that can be hidden
 // (narrowing the window) and the handlers of the form's buttons. It owns the
 // printer, the scan geometry and the layout that ties them.
+#include "CopyJob.h"
 #include "CopyLayout.h"
 #include "imaging/PrinterDevice.h"
 #include "imaging/ScanArea.h"
@@ -26,7 +27,7 @@ class CTabStrip;
 class CToggleMaskButton;
 class CopySettings;
 
-class CTovrinView : public QWidget {
+class CTovrinView : public QWidget, public CopyJobHost {
     Q_OBJECT
 public:
     // The form's geometry.
@@ -50,6 +51,11 @@ public:
     CProgressBar* ProgressBar() const { return progress_; }
     CSevenSegmentCounter* Counter() const { return counter_; }
     CTabStrip* TabStrip() const { return tabStrip_; }
+    CPreviewWnd* Preview() const { return preview_; }
+    CScalingPanel* ScalingPanel() const { return scalingPanel_; }
+    CColorPanel* ColorPanel() const { return colorPanel_; }
+    CDeviceSetupPanel* DeviceSetupPanel() const { return deviceSetupPanel_; }
+    CopyJob* Job() const { return copyJob_.get(); }
 
     bool PreviewShown() const { return previewShown_; }
     bool PreviewTaken() const { return previewTaken_; }
@@ -57,7 +63,7 @@ public:
     void SetCopyInProgress(bool running);
     // A copy or a preview runs while the form is disabled; nothing may then
     // close the window or change the view under the job.
-    bool IsBusy() const { return !isEnabled() || copyInProgress_; }
+    bool IsBusy() const;
     bool HelpFilePresent() const { return helpFilePresent_; }
     QSize BackgroundSize() const { return background_.size(); }
 
@@ -94,13 +100,26 @@ signals:
     void busyChanged(bool busy);
 
 protected:
+    // The copy job's side of the form.
+    QWidget* JobWindow() override { return this; }
+    void SetJobBusy(bool busy) override;
+    void ShowCopyCount(int count) override;
+    bool IsAutoCrop() override;
+    int GetPreviewResolution() override;
+    void PrescanCropFound(const DoubleRect& crop) override;
+    void SetCropAtZoom(const DoubleRect& crop, unsigned zoom) override;
+
     void paintEvent(QPaintEvent*) override;
     void changeEvent(QEvent*) override;
 
 private:
     void CreateControls();
     void CreatePanels();
+    void ConnectPages();
     void ShowCopyCount();
+    // The pane's crop area: the scan area's crop in the scanner view, the
+    // printer's image rectangle in the page view.
+    void ShowCropInPreview();
 
     CopySettings& settings_;
     std::unique_ptr<PrinterDevice> printer_;
@@ -130,4 +149,6 @@ private:
     bool previewTaken_ = false;
     bool copyInProgress_ = false;
     bool helpFilePresent_ = false;
+    // Declared last: it ends (waiting for a running job) before the rest.
+    std::unique_ptr<CopyJob> copyJob_;
 };

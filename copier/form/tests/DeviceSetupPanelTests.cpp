@@ -351,3 +351,41 @@ TEST(DeviceSetupPanel, Screenshots)
 }
 
 }
+
+// SANE devices arrive after the page is up: the remembered scanner is taken
+// from the late list, a choice the user made meanwhile is kept, and a list
+// that arrives while a job runs (form disabled) waits until the job ends.
+TEST(DeviceSetupPanel, ALateScannerListSelectsTheRememberedScannerOnceTheFormIsFree)
+{
+    DataTree tree;
+    const DetectedScanner builtIn { kScannerName, kScannerFile, "", -1 };
+    const DetectedScanner late { "Escáner sin perfil", "OTHER.DAT", "Fuente TWAIN", -4 };
+    platform::WritePrivateProfileString("Scanner", "Selected Scanner", late.displayName, "tovrin40.ini");
+
+    DeviceSetupServices::ScannersListed deliver;
+    DeviceSetupServices services = TwoScanners();
+    services.buildScannerList = nullptr;
+    services.startScannerList = [&](DeviceSetupServices::ScannersListed listed) {
+        deliver = std::move(listed);
+        return std::vector { builtIn };
+    };
+    DevicePage f(services);
+    ASSERT_TRUE(deliver);
+    EXPECT_EQ(f.page.ScannerList()->GetCount(), 1);
+    EXPECT_EQ(f.scanArea.GetModelName(), kScannerFile) << "the built-in source at once";
+
+    f.host.setEnabled(false);
+    deliver({ builtIn, late });
+    EXPECT_EQ(f.scanArea.GetModelName(), kScannerFile) << "nothing changes under a running job";
+    f.host.setEnabled(true);
+    EXPECT_EQ(f.page.ScannerList()->GetCount(), 2);
+    EXPECT_EQ(f.page.ScannerList()->GetCurSel(), 1);
+    EXPECT_EQ(f.scanArea.GetModelName(), "OTHER.DAT");
+    EXPECT_EQ(f.scanArea.GetTwainSourceName(), "Fuente TWAIN");
+
+    // The user goes back to the first scanner; a later list keeps that choice.
+    f.Choose(f.page.ScannerList(), 0);
+    deliver({ builtIn, late });
+    EXPECT_EQ(f.page.ScannerList()->GetCurSel(), 0);
+    EXPECT_EQ(f.scanArea.GetModelName(), kScannerFile);
+}

@@ -3,6 +3,8 @@
 // the pane and the copy job wired as the form wires them, the built-in PDF
 // printer, and the printed pages read back by Ghostscript.
 
+#include "CSevenSegmentCounter.h"
+#include "CTovrinView.h"
 #include "FormStandIn.h"
 
 #include "PageRaster.h"
@@ -19,6 +21,7 @@
 #include "testsupport/TempFolder.h"
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -148,14 +151,15 @@ protected:
     // The printed image is the sample page's crop rectangle, scaled by the
     // zoom, at the image rectangle's corner: compared cell by cell (means,
     // so that the scaling's sampling does not count).
-    void ExpectCropScaledByZoom(const PageRaster& page)
+    void ExpectCropScaledByZoom(const PageRaster& page) { ExpectCropScaledByZoom(page, *area_, *printer_); }
+    void ExpectCropScaledByZoom(const PageRaster& page, const CScanArea& area, const PrinterDevice& printer)
     {
         DoubleRect crop, image;
-        area_->GetCropRect(crop);
-        printer_->GetImageRect(image);
-        const double zoom = area_->GetZoom() / 100.0;
-        const int offsetX = printer_->GetDC()->GetDeviceCaps(platform::PHYSICALOFFSETX);
-        const int offsetY = printer_->GetDC()->GetDeviceCaps(platform::PHYSICALOFFSETY);
+        area.GetCropRect(crop);
+        printer.GetImageRect(image);
+        const double zoom = area.GetZoom() / 100.0;
+        const int offsetX = printer.GetDC()->GetDeviceCaps(platform::PHYSICALOFFSETX);
+        const int offsetY = printer.GetDC()->GetDeviceCaps(platform::PHYSICALOFFSETY);
         const double left = offsetX + image.left * kPrinterDpi, top = offsetY + image.top * kPrinterDpi;
         const double width = crop.Width() * zoom * kPrinterDpi, height = crop.Height() * zoom * kPrinterDpi;
         const auto sample = PageRaster::FromPpm(built_ / "samplepage.ppm");
@@ -287,6 +291,50 @@ TEST_F(StartCopy, TheDriverScannerPreviewsAndCopiesOnAWorker)
     ExpectCropScaledByZoom(*first);
     EXPECT_TRUE(first->rgb == second->rgb);
     EXPECT_TRUE(CacheFiles().empty());
+}
+
+TEST_F(StartCopy, TheWindowPreviewsAndCopiesThroughItsPagesAndPane)
+{
+    CTovrinView view(settings_, {});
+    view.OnInitialUpdate();
+    view.show();
+    ASSERT_NE(view.Preview(), nullptr);
+    ASSERT_NE(view.DeviceSetupPanel(), nullptr);
+    // The device page chose the built-in source, the only scanner here.
+    ASSERT_TRUE(view.ScanArea().UsesTwain());
+    EXPECT_EQ(view.ScanArea().GetTwainSourceName(), "Sample Page");
+    ASSERT_TRUE(view.Printer().SetResolution(kPrinterDpi));
+
+    view.OnShowPreview();
+    EXPECT_EQ(view.width(), 564);
+    EXPECT_TRUE(view.Preview()->isVisible());
+    view.OnPreview();
+    view.Preview()->WaitForPreview();
+    EXPECT_TRUE(view.PreviewTaken());
+    ASSERT_FALSE(view.Preview()->ColourImage().isNull());
+    view.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/window-preview.png"));
+    // The Scanner toggle switches to the page view and back.
+    auto* toggle = view.findChild<QWidget*>(QStringLiteral("Scanner"));
+    ASSERT_NE(toggle, nullptr);
+    for (bool pageView : { true, false }) {
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(20, 20));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.Preview()->GetCropMode(), pageView);
+    }
+
+    settings_.CopyNumber = 2;
+    view.OnStart();
+    view.Job()->Wait();
+    EXPECT_TRUE(view.isEnabled());
+    EXPECT_FALSE(view.IsBusy());
+    EXPECT_EQ(errorBoxes_, 0);
+    ASSERT_EQ(PageCount(), 2);
+    const auto first = Page(1), second = Page(2);
+    ASSERT_TRUE(first && second);
+    ExpectCropScaledByZoom(*first, view.ScanArea(), view.Printer());
+    EXPECT_TRUE(first->rgb == second->rgb);
+    EXPECT_TRUE(CacheFiles().empty());
+    EXPECT_EQ(view.Counter()->Value(), 2) << "the stored copy count again";
 }
 
 }
