@@ -150,11 +150,8 @@ bool CDeviceSetupPanel::ShowScanners(const std::vector<DetectedScanner>& detecte
         scannerList_->SetCurSel(scannerList_->AddString(QStringLiteral("[No se ha encontrado ninguno]")));
         return false;
     }
-    // Until the user picks one, the scanner remembered from the last run is
-    // looked for in every list that arrives.
-    const std::string remembered = scannerChosenByUser_
-        ? kept.toStdString()
-        : platform::GetPrivateProfileString("Scanner", "Selected Scanner", "", kProfileFile);
+    // The remembered scanner: the user's last choice, of this run or before.
+    const std::string remembered = platform::GetPrivateProfileString("Scanner", "Selected Scanner", "", kProfileFile);
     std::vector<std::string> names;
     for (const DetectedScanner& scanner : detected) {
         const int entry = scannerList_->AddString(QString::fromStdString(scanner.displayName));
@@ -205,7 +202,6 @@ void CDeviceSetupPanel::OnScannerChange()
     QString text;
     scannerList_->GetLBText(entry, text);
     platform::WritePrivateProfileString("Scanner", "Selected Scanner", text.toStdString(), kProfileFile);
-    scannerChosenByUser_ = true;
     ApplyScannerChoice();
 }
 

@@ -70,8 +70,8 @@ signals:
 private:
     bool IsProfiled() const;
     void FillScannerList();
-    // Fills the list and selects the scanner kept before, else the one
-    // remembered in the INI file; answers whether the selection changed.
+    // Fills the list and selects the remembered scanner; answers whether the
+    // selection changed.
     bool ShowScanners(const std::vector<DetectedScanner>& detected);
     // A full list that arrived: shown at once, or when the form is enabled
     // again (a copy or a preview must not see its scanner change).
@@ -105,5 +105,4 @@ private:
     // Item data of a scanner entry: its index here + 1 (0 is no scanner).
     std::vector<ScannerListItem> scannerItems_;
     std::optional<std::vector<DetectedScanner>> pendingScanners_;
-    bool scannerChosenByUser_ = false;
 };
