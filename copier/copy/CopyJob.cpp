@@ -225,10 +225,12 @@ void CopyJob::Finish()
     ResetProgress(progress_);
     copyInProgress_ = false;
     const int stored = StoredCopyCount();
+    // Not busy before the window is enabled, so that the window's own busy
+    // state (its close and its menu) is free again too.
     platform::runOnUi([this, stored] {
+        busy_ = false;
         host_->SetJobBusy(false);
         host_->ShowCopyCount(stored);
-        busy_ = false;
     });
 }
 

@@ -290,8 +290,8 @@ void CPreviewWnd::PreviewWorker()
     if (progress_) progress_->SetPos(0.0);
     platform::runOnUi([this] {
         update();
-        if (QWidget* form = parentWidget()) form->setEnabled(true);
         running_ = false;
+        if (QWidget* form = parentWidget()) form->setEnabled(true);
         emit previewDone();
     });
 }

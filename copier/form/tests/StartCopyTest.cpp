@@ -21,6 +21,7 @@
 #include "testsupport/TempFolder.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <QProcess>
 
@@ -308,9 +309,12 @@ TEST_F(StartCopy, TheWindowPreviewsAndCopiesThroughItsPagesAndPane)
     view.OnShowPreview();
     EXPECT_EQ(view.width(), 564);
     EXPECT_TRUE(view.Preview()->isVisible());
+    QSignalSpy busy(&view, &CTovrinView::busyChanged);
     view.OnPreview();
     view.Preview()->WaitForPreview();
     EXPECT_TRUE(view.PreviewTaken());
+    ASSERT_FALSE(busy.isEmpty());
+    EXPECT_FALSE(busy.last().at(0).toBool()) << "the window is free again after the preview";
     ASSERT_FALSE(view.Preview()->ColourImage().isNull());
     view.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/window-preview.png"));
     // The Scanner toggle switches to the page view and back.
@@ -327,6 +331,7 @@ TEST_F(StartCopy, TheWindowPreviewsAndCopiesThroughItsPagesAndPane)
     view.Job()->Wait();
     EXPECT_TRUE(view.isEnabled());
     EXPECT_FALSE(view.IsBusy());
+    EXPECT_FALSE(busy.last().at(0).toBool()) << "the window is free again after the copy";
     EXPECT_EQ(errorBoxes_, 0);
     ASSERT_EQ(PageCount(), 2);
     const auto first = Page(1), second = Page(2);
