@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -17,6 +18,13 @@ inline namespace COPIVA_PIXEL_NS {
 struct ScannerListLoader::KnownList {
     std::mutex mutex;
     std::optional<std::vector<DetectedScanner>> list;
+};
+
+// The workers this loader started that have not ended yet.
+struct ScannerListLoader::Workers {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
 };
 
 // One listing: the worker hands its result to `receiver` while the loader
@@ -36,7 +44,8 @@ struct ScannerListLoader::Pending {
 
 ScannerListLoader::ScannerListLoader(ScannerListServices services, std::chrono::milliseconds bound, Listing listing)
     : services_(std::move(services)), bound_(bound), listing_(std::move(listing)),
-      receiver_(std::make_unique<QObject>()), known_(std::make_shared<KnownList>())
+      receiver_(std::make_unique<QObject>()), known_(std::make_shared<KnownList>()),
+      workers_(std::make_shared<Workers>())
 {
     if (!listing_) {
         listing_ = [services = services_] {
@@ -46,7 +55,15 @@ ScannerListLoader::ScannerListLoader(ScannerListServices services, std::chrono::
     }
 }
 
-ScannerListLoader::~ScannerListLoader() { Abandon(); }
+ScannerListLoader::~ScannerListLoader()
+{
+    Abandon();
+    // A worker still listing would go on into the program's exit and meet
+    // destroyed statics: it gets a while to end; one hanging in a backend is
+    // left behind.
+    std::unique_lock lock(workers_->mutex);
+    workers_->ended.wait_for(lock, kWorkerEndWait, [this] { return workers_->running == 0; });
+}
 
 void ScannerListLoader::Abandon()
 {
@@ -98,7 +115,11 @@ std::vector<DetectedScanner> ScannerListLoader::Start(Listed listed)
 
     // The worker may outlive the loader and even hang in a backend: it holds
     // only the shared state and never waits for the window.
-    std::thread([pending, known = known_, listing = listing_, first] {
+    {
+        std::lock_guard lock(workers_->mutex);
+        ++workers_->running;
+    }
+    std::thread([pending, known = known_, workers = workers_, listing = listing_, first] {
         std::vector<DetectedScanner> list = first;
         try {
             list = listing();
@@ -107,10 +128,15 @@ std::vector<DetectedScanner> ScannerListLoader::Start(Listed listed)
         } catch (...) {
             // Nothing more is known than the first answer.
         }
-        std::lock_guard lock(pending->mutex);
-        if (pending->receiver)
-            QMetaObject::invokeMethod(
-                pending->receiver, [pending, list] { pending->Deliver(list); }, Qt::QueuedConnection);
+        {
+            std::lock_guard lock(pending->mutex);
+            if (pending->receiver)
+                QMetaObject::invokeMethod(
+                    pending->receiver, [pending, list] { pending->Deliver(list); }, Qt::QueuedConnection);
+        }
+        std::lock_guard lock(workers->mutex);
+        --workers->running;
+        workers->ended.notify_all();
     }).detach();
     return first;
 }

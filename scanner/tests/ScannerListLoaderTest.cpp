@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -47,6 +49,12 @@ public:
         std::lock_guard lock(state_->mutex);
         state_->open = true;
         state_->changed.notify_all();
+    }
+
+    int Answered() const
+    {
+        std::lock_guard lock(state_->mutex);
+        return state_->answered;
     }
 
     // Waits until `count` listings have returned their answer.
@@ -156,11 +164,19 @@ TEST_F(ScannerListLoaderTest, NothingIsHandedToALoaderThatIsGone)
 {
     GatedListing listing({ SaneScanner() });
     Deliveries deliveries;
+    std::thread opener;
     {
         ScannerListLoader loader(ScannerListServices::FindNothing(), 60s, listing.Listing());
         loader.Start(deliveries.Callback());
+        // The listing ends while the loader is going (its destructor waits
+        // for it, so that no worker runs on into the program's exit).
+        opener = std::thread([&listing] {
+            std::this_thread::sleep_for(50ms);
+            listing.Open();
+        });
     }
-    listing.Open();
+    EXPECT_EQ(listing.Answered(), 1) << "the loader waited for its listing";
+    opener.join();
     ASSERT_TRUE(listing.AwaitAnswered(1));
     ProcessEventsUntil([] { return false; }, 200);
     EXPECT_EQ(deliveries.count, 0);

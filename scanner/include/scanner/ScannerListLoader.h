@@ -25,12 +25,15 @@ public:
     using Listed = std::function<void(const std::vector<DetectedScanner>&)>;
 
     static constexpr std::chrono::milliseconds kDefaultBound { 20000 };
+    // How long the destructor waits for its listings to end.
+    static constexpr std::chrono::milliseconds kWorkerEndWait { 10000 };
 
     // A listing left empty is ScannerDetector::BuildScannerList over the
     // services; the services also describe the built-in source's entries.
     explicit ScannerListLoader(ScannerListServices services = ScannerListServices::Installed(),
                                std::chrono::milliseconds bound = kDefaultBound, Listing listing = {});
-    // A list still being gathered is then never handed back.
+    // A list still being gathered is then never handed back; waits a while
+    // for the listings to end.
     ~ScannerListLoader();
     ScannerListLoader(const ScannerListLoader&) = delete;
     ScannerListLoader& operator=(const ScannerListLoader&) = delete;
@@ -44,6 +47,7 @@ public:
 private:
     struct Pending;
     struct KnownList;
+    struct Workers;
     void Abandon();
 
     ScannerListServices services_;
@@ -52,6 +56,7 @@ private:
     std::unique_ptr<QObject> receiver_;
     std::shared_ptr<KnownList> known_;
     std::shared_ptr<Pending> pending_;
+    std::shared_ptr<Workers> workers_;
 };
 
 }
