@@ -21,19 +21,35 @@ struct PageRaster {
 
     const unsigned char* Pixel(int x, int y) const { return rgb.data() + (std::size_t(y) * width + x) * 3; }
 
+    // Page `page` (from 1) of the PDF at `dpi`, through the file `ppm`.
     static std::optional<PageRaster> FromPdf(const std::filesystem::path& pdf, int dpi,
-                                             const std::filesystem::path& ppm)
+                                             const std::filesystem::path& ppm, int page = 1)
     {
         QProcess gs;
         gs.start(QStringLiteral("gs"),
                  { QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
                    QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=ppmraw"), QStringLiteral("-r%1").arg(dpi),
-                   QStringLiteral("-dFirstPage=1"), QStringLiteral("-dLastPage=1"),
+                   QStringLiteral("-dFirstPage=%1").arg(page), QStringLiteral("-dLastPage=%1").arg(page),
                    QStringLiteral("-sOutputFile=") + QString::fromStdString(ppm.string()),
                    QString::fromStdString(pdf.string()) });
         if (!gs.waitForFinished(120000) || gs.exitStatus() != QProcess::NormalExit || gs.exitCode() != 0)
             return std::nullopt;
         return FromPpm(ppm);
+    }
+
+    // The number of pages of the PDF, or -1.
+    static int PdfPageCount(const std::filesystem::path& pdf)
+    {
+        QProcess gs;
+        gs.start(QStringLiteral("gs"),
+                 { QStringLiteral("-q"), QStringLiteral("-dNODISPLAY"), QStringLiteral("-dNOSAFER"),
+                   QStringLiteral("-c"),
+                   QStringLiteral("(%1) (r) file runpdfbegin pdfpagecount = quit")
+                       .arg(QString::fromStdString(pdf.string())) });
+        if (!gs.waitForFinished(60000)) return -1;
+        bool ok = false;
+        const int count = gs.readAllStandardOutput().trimmed().toInt(&ok);
+        return ok ? count : -1;
     }
 
     static std::optional<PageRaster> FromPpm(const std::filesystem::path& path)

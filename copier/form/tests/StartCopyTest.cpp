@@ -123,31 +123,10 @@ protected:
 
     std::optional<PageRaster> Page(int page)
     {
-        const fs::path ppm = root_ / ("page" + std::to_string(page) + ".ppm");
-        QProcess gs;
-        gs.start(QStringLiteral("gs"),
-                 { QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
-                   QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=ppmraw"),
-                   QStringLiteral("-r%1").arg(kPrinterDpi), QStringLiteral("-dFirstPage=%1").arg(page),
-                   QStringLiteral("-dLastPage=%1").arg(page),
-                   QStringLiteral("-sOutputFile=") + QString::fromStdString(ppm.string()),
-                   QString::fromStdString(Pdf().string()) });
-        if (!gs.waitForFinished(120000) || gs.exitStatus() != QProcess::NormalExit || gs.exitCode() != 0)
-            return std::nullopt;
-        return PageRaster::FromPpm(ppm);
+        return PageRaster::FromPdf(Pdf(), kPrinterDpi, root_ / ("page" + std::to_string(page) + ".ppm"), page);
     }
 
-    int PageCount()
-    {
-        QProcess gs;
-        gs.start(QStringLiteral("gs"),
-                 { QStringLiteral("-q"), QStringLiteral("-dNODISPLAY"), QStringLiteral("-dNOSAFER"),
-                   QStringLiteral("-c"),
-                   QStringLiteral("(%1) (r) file runpdfbegin pdfpagecount = quit")
-                       .arg(QString::fromStdString(Pdf().string())) });
-        if (!gs.waitForFinished(60000)) return -1;
-        return gs.readAllStandardOutput().trimmed().toInt();
-    }
+    int PageCount() { return PageRaster::PdfPageCount(Pdf()); }
 
     // The printed image is the sample page's crop rectangle, scaled by the
     // zoom, at the image rectangle's corner: compared cell by cell (means,
