@@ -14,7 +14,7 @@
 #include "imaging/PrinterDevice.h"
 #include "imaging/ScanArea.h"
 #include "platform/Profile.h"
-#include "scanner/TwainSession.h"
+#include "TwainSources.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -73,21 +73,6 @@ private:
     PrinterDevice* printer_;
 };
 
-std::string PnmSourceName()
-{
-    TwainSession session;
-    session.LoadSourceManager();
-    session.OpenSourceManager();
-    TW_IDENTITY identity {};
-    TW_UINT16 rc = session.CallManager(DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &identity);
-    while (rc == TWRC_SUCCESS) {
-        if (std::string_view(identity.ProductName).find("PNM") != std::string_view::npos) return identity.ProductName;
-        identity = {};
-        rc = session.CallManager(DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &identity);
-    }
-    return {};
-}
-
 // One job of `copies` copies in this process; prints its seconds.
 int RunCopier(int argc, char** argv, int copies, const fs::path& work)
 {
@@ -98,7 +83,7 @@ int RunCopier(int argc, char** argv, int copies, const fs::path& work)
     platform::WriteProfileString("windows", "device", "Copiva PDF,winspool,PDF:");
     platform::WriteProfileString("Copiva PDF", "Folder", (work / "out").string());
 
-    const std::string source = PnmSourceName();
+    const std::string source = TwainSourceContaining("PNM");
     if (source.empty()) {
         std::fprintf(stderr, "no pnm source\n");
         return 1;

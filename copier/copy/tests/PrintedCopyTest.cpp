@@ -8,6 +8,7 @@
 
 #include "PageRaster.h"
 #include "SaneTestConfiguration.h"
+#include "TwainSources.h"
 
 #include "CopyCacheFile.h"
 #include "CopyErrorBox.h"
@@ -229,23 +230,7 @@ protected:
     std::unique_ptr<Scanner> OpenScanner(Source source)
     {
         if (source == Source::Driver) return std::make_unique<DriverScanner>();
-        return std::make_unique<TwainScanner>(PnmSourceName(), nullptr);
-    }
-
-    static std::string PnmSourceName()
-    {
-        TwainSession session;
-        session.LoadSourceManager();
-        session.OpenSourceManager();
-        TW_IDENTITY identity {};
-        TW_UINT16 rc = session.CallManager(DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &identity);
-        while (rc == TWRC_SUCCESS) {
-            if (std::string_view(identity.ProductName).find("PNM") != std::string_view::npos)
-                return identity.ProductName;
-            identity = {};
-            rc = session.CallManager(DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &identity);
-        }
-        return {};
+        return std::make_unique<TwainScanner>(TwainSourceContaining("PNM"), nullptr);
     }
 
     // The data tree the profile builder leaves for this printer and the
