@@ -50,7 +50,10 @@ PrintSink::PrintSink(QWidget* parent, CScanArea* scanArea, PrinterDevice* printe
 PrintSink::~PrintSink()
 {
     job_->EmptyHook();
-    if (!done_) AbortJob();
+    if (!done_)
+        AbortJob();
+    else if (!job_->End())
+        ShowCopyErrorBox(nullptr); // the printed page never left for the printer
     chain_.reset();
     job_.reset();
 }

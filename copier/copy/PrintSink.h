@@ -25,7 +25,8 @@ class ScannerHandle;
 // the copy's chain, turned bottom row first and stretched onto the printer's
 // device context at the sink's scale (printer pixels per scanned pixel).
 // The print document "Copiva Print" is open from construction to
-// destruction; a sink destroyed before the last line was printed aborts it.
+// destruction; a sink destroyed before the last line was printed aborts it,
+// and one whose finished document the printer refused shows the error box.
 class PrintSink : public virtual ScanSink {
 public:
     // Rows per strip when a further copy is read back from the cache.

@@ -18,6 +18,11 @@ public:
     PrintJob& operator=(const PrintJob&) = delete;
 
     bool NextPage(bool showDialog, QWidget* parent);
+    // Closes the page (unless aborted) and the document, once; the
+    // destructor does it when nobody did; later calls answer the same. False when the document was not
+    // delivered: the printer refused it (a stopped queue, a folder that
+    // cannot take the file) or never started it. An aborted one answers true.
+    bool End();
     bool IsStarted() const { return started_; }
     // Lets the dialog work; true once the user cancelled.
     bool PumpMessages();
@@ -42,4 +47,6 @@ private:
     bool aborted_ = false;
     PrinterDevice* printer_;
     bool started_ = false;
+    bool ended_ = false;
+    bool delivered_ = false;
 };
