@@ -82,6 +82,7 @@ bool PrintSink::Begin(ScanStrip* strip)
     }
     imageWidth_ = area.Width();
     imageHeight_ = area.Height();
+    linesPrinted_ = 0;
 
     DoubleRect image;
     printer_->GetImageRect(image);
@@ -134,8 +135,21 @@ bool PrintSink::OutputStrip(ScanStrip* strip)
         return false;
     }
     if (!PrintStrip(strip)) ShowCopyErrorBox(nullptr);
-    if (strip->FirstLine() + strip->LineCount() >= imageHeight_) done_ = true;
+    linesPrinted_ = std::clamp(strip->FirstLine() + strip->LineCount(), linesPrinted_, imageHeight_);
+    if (linesPrinted_ >= imageHeight_) done_ = true;
     return true;
+}
+
+void PrintSink::End(ScanStrip*)
+{
+    if (done_ || imageHeight_ <= 0) return;
+    if (linesPrinted_ <= 0) {
+        ShowCopyErrorBox(nullptr);
+        return;
+    }
+    StepProgress(imageHeight_ - linesPrinted_);
+    imageHeight_ = linesPrinted_;
+    done_ = true;
 }
 
 bool PrintSink::PrintStrip(ScanStrip* strip)

@@ -47,6 +47,10 @@ public:
     // True only when the strip was corrected and printed; false stops the
     // scan (a cancel in the dialog, which aborts the document).
     bool Write(ScanStrip* strip) override;
+    // A scan that ended short of its image ends the page with the lines
+    // printed, which become the image; one that brought no line shows the
+    // error box and is aborted.
+    void End(ScanStrip* strip) override;
     virtual bool TransformStrip(ScanStrip* strip);
     virtual bool OutputStrip(ScanStrip* strip);
     // Draws the strip's rows below the ones before; false, after the error
@@ -103,6 +107,8 @@ private:
     CProgressBar* progress_;
     int imageWidth_ = 0;
     int imageHeight_ = 0;
+    // Image lines handed to the printer so far, from the top.
+    int linesPrinted_ = 0;
     // The rows of one strip turned bottom row first, for StretchDIBits.
     std::vector<unsigned char> turned_;
 };

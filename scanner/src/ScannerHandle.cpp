@@ -26,7 +26,10 @@ void ScannerHandle::Scan(ScanSink& sink)
             if (!done) scanner_->AbortScan();
             return;
         }
-        if (done) return;
+        if (done) {
+            sink.End(strip);
+            return;
+        }
     }
 }
 

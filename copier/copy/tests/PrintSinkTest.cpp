@@ -192,6 +192,27 @@ TEST_F(PrintSinkTest, AFinishedDocumentThePrinterRefusesShowsTheError)
     EXPECT_EQ(fixture.errorBoxes, 1);
 }
 
+TEST_F(PrintSinkTest, AScanThatEndsShortPrintsItsLinesAndEndsThePage)
+{
+    Print({ .width = 13, .height = 30, .stripRows = 7, .endsAfter = 17 }, 1.25);
+    EXPECT_TRUE(done);
+    const auto& draws = fixture.Spooler().draws;
+    ASSERT_FALSE(draws.empty());
+    EXPECT_EQ(StackedRows(draws).height(), 17);
+    EXPECT_NEAR(bar.Position(), 1.0, 1e-9);
+    EXPECT_EQ(fixture.Spooler().Count("EndPage"), 1);
+    EXPECT_EQ(fixture.Spooler().Count("EndDoc"), 1);
+    EXPECT_EQ(fixture.Spooler().Count("AbortDoc"), 0);
+    EXPECT_EQ(fixture.errorBoxes, 0);
+
+    // No line at all is no page: the user is told.
+    fixture.Spooler().log.clear();
+    Print({ .width = 13, .height = 30, .stripRows = 7, .endsAfter = 0 }, 1.25);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(fixture.Spooler().Count("AbortDoc"), 1);
+    EXPECT_EQ(fixture.errorBoxes, 1);
+}
+
 TEST_F(PrintSinkTest, ACancelStopsTheScanAndAbortsTheDocument)
 {
     // The user cancels while the second strip is drawn.

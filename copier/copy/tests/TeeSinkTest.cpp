@@ -22,11 +22,11 @@ class TeeSinkTest : public ::testing::Test {
 protected:
     ~TeeSinkTest() override { PrintJob::ClearAbortFlag(); }
 
-    std::unique_ptr<TeeSink> ScanFirstCopy(std::ostream* cache, double scale = 2.0)
+    std::unique_ptr<TeeSink> ScanFirstCopy(std::ostream* cache, double scale = 2.0, int endsAfter = -1)
     {
         auto tee = std::make_unique<TeeSink>(nullptr, cache, &area, &printer, &bar, scale, false, false);
         auto owned = std::make_unique<PatternScanner>(
-            PatternScanner::Script { .width = kWidth, .height = kHeight, .stripRows = 7 });
+            PatternScanner::Script { .width = kWidth, .height = kHeight, .stripRows = 7, .endsAfter = endsAfter });
         scanner = owned.get();
         handle = std::make_unique<ScannerHandle>(std::move(owned));
         handle->Scan(*tee);
@@ -88,6 +88,30 @@ TEST_F(TeeSinkTest, FurtherCopiesArePagesOfTheSameDocumentIdenticalToTheFirst)
     EXPECT_EQ(spooler.Count("StartPage"), 3);
     EXPECT_EQ(spooler.Count("EndPage"), 3);
     EXPECT_EQ(spooler.Count("EndDoc"), 1);
+    EXPECT_EQ(spooler.Count("AbortDoc"), 0);
+    EXPECT_EQ(fixture.errorBoxes, 0);
+}
+
+TEST_F(TeeSinkTest, APageThatEndedShortGivesTheSameShortFurtherCopies)
+{
+    constexpr int kLines = 16;
+    std::stringstream cache(std::ios::in | std::ios::out | std::ios::binary);
+    RecordingSpooler& spooler = fixture.Spooler();
+    {
+        auto tee = ScanFirstCopy(&cache, 1.25, kLines);
+        ASSERT_TRUE(tee->IsDone());
+        ASSERT_TRUE(tee->IsCacheGood());
+        ASSERT_FALSE(spooler.draws.empty());
+        for (int copy = 2; copy <= 3; ++copy) {
+            cache.clear();
+            cache.seekg(0);
+            tee->PrintCopy(cache, spooler.draws.front().x, spooler.draws.front().y, false, nullptr);
+        }
+    }
+    const QImage firstRows = StackedRows(spooler.DrawsOnPage(1));
+    EXPECT_EQ(firstRows.height(), kLines);
+    for (int page = 2; page <= 3; ++page) EXPECT_TRUE(StackedRows(spooler.DrawsOnPage(page)) == firstRows) << page;
+    EXPECT_EQ(spooler.Count("EndPage"), 3);
     EXPECT_EQ(spooler.Count("AbortDoc"), 0);
     EXPECT_EQ(fixture.errorBoxes, 0);
 }
