@@ -88,7 +88,7 @@ std::unique_ptr<ScanStrip> CopyCacheReader::MakeStrip(int rows) const
     return std::make_unique<ScanStrip>(rows, std::max(header_.biWidth, 0), IntPair(0, 0));
 }
 
-int CopyCacheReader::ReadStrip(ScanStrip& strip)
+int CopyCacheReader::ReadStrip(ScanStrip& strip, int maxRows)
 {
     strip.SetFirstLine(0);
     strip.SetEndLine(0);
@@ -97,7 +97,7 @@ int CopyCacheReader::ReadStrip(ScanStrip& strip)
         status_ = Status::BadHeader;
         return 0;
     }
-    const int wanted = std::min(strip.GetRowCapacity(), header_.biHeight - rowsRead_);
+    const int wanted = std::min({ std::max(maxRows, 0), strip.GetRowCapacity(), header_.biHeight - rowsRead_ });
     ReadCacheStrip(in_, strip, wanted);
     const int rows = strip.LineCount();
     rowsRead_ += rows;

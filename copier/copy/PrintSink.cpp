@@ -83,6 +83,7 @@ bool PrintSink::Begin(ScanStrip* strip)
     imageWidth_ = area.Width();
     imageHeight_ = area.Height();
     linesPrinted_ = 0;
+    stripRows_.clear();
 
     DoubleRect image;
     printer_->GetImageRect(image);
@@ -159,6 +160,7 @@ bool PrintSink::PrintStrip(ScanStrip* strip)
     const std::size_t stride = strip->Stride();
     TurnRows(reinterpret_cast<const unsigned char*>(strip->RowPtr(0)), stride, rows, turned_);
     const int height = placement_.NextHeight(rows);
+    if (rows > 0) stripRows_.push_back(rows);
     bool printed = true;
     // A strip that falls within the rounding of the ones before has nothing
     // to draw; the next one makes up for it.
@@ -214,7 +216,10 @@ void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* pr
     platform::DeviceContext* dc = printer ? printer->GetDC() : nullptr;
     if (!reader.IsGood() || !dc) FailCopy(kMultiplePrintError);
 
-    const std::unique_ptr<ScanStrip> strip = reader.MakeStrip(kCacheStripRows);
+    const int capacity
+        = std::max(kCacheStripRows, stripRows_.empty() ? 0 : *std::max_element(stripRows_.begin(), stripRows_.end()));
+    const std::unique_ptr<ScanStrip> strip = reader.MakeStrip(capacity);
+    std::size_t nextStrip = 0;
     StripPlacement placement(x, y, scale_);
     const int width = reader.GetHeader().biWidth;
     std::vector<unsigned char> turned;
@@ -223,7 +228,10 @@ void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* pr
             AbortJob();
             throw ScannerCancelException(kMultiplePrintCancelled);
         }
-        const int rows = reader.ReadStrip(*strip);
+        // Each strip of the first copy again: the rounding of the strips'
+        // heights on paper then falls where it fell on the first page.
+        const int wanted = nextStrip < stripRows_.size() ? stripRows_[nextStrip++] : kCacheStripRows;
+        const int rows = reader.ReadStrip(*strip, wanted);
         if (rows == 0) break;
         StepProgress(rows);
         TurnRows(reinterpret_cast<const unsigned char*>(strip->RowPtr(0)), strip->Stride(), rows, turned);

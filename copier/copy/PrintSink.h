@@ -29,7 +29,8 @@ class ScannerHandle;
 // and one whose finished document the printer refused shows the error box.
 class PrintSink : public virtual ScanSink {
 public:
-    // Rows per strip when a further copy is read back from the cache.
+    // Rows per strip when a further copy is read back from the cache past
+    // the strips of the first copy (or without a first copy).
     static constexpr int kCacheStripRows = 10;
 
     // `cancelDialog` shows the print cancel dialog over `parent`. The chain
@@ -68,7 +69,8 @@ public:
     void PrescanForAutoCrop(ScannerHandle& handle, IntRect* crop, int dpi);
 
     // Prints the cached image of this sink's scan with its top-left corner at
-    // (x, y) printer pixels, in strips of ten rows. The cache is checked
+    // (x, y) printer pixels, in the strips the first copy was printed in, so
+    // that every row lands where it landed on the first page. The cache is checked
     // against the scan before the first row: a cache that is not this scan's
     // bitmap, a short one, a read error or a refused strip aborts the
     // document and throws ScannerException "multiple print error"; a cancel
@@ -109,6 +111,8 @@ private:
     int imageHeight_ = 0;
     // Image lines handed to the printer so far, from the top.
     int linesPrinted_ = 0;
+    // The rows of each strip of the first copy, in the order printed.
+    std::vector<int> stripRows_;
     // The rows of one strip turned bottom row first, for StretchDIBits.
     std::vector<unsigned char> turned_;
 };

@@ -442,10 +442,10 @@ protected:
     enum class Fault { None, CancelInCopyTwo, CacheOnAFullDisk };
 
     // Answers what ended the copies: empty, "cancel" or "error".
-    std::string RunThreeCopies(Source source, Fault fault)
+    std::string RunThreeCopies(Source source, Fault fault, int scanDpi = 0)
     {
         document_ = Document::Make(source == Source::Pnm ? 301 : 200, source == Source::Pnm ? 227 : 150);
-        const int dpi = source == Source::Pnm ? 150 : 100;
+        const int dpi = scanDpi > 0 ? scanDpi : source == Source::Pnm ? 150 : 100;
         PlaceDocument(source, document_, dpi);
         printer_ = std::make_unique<PrinterDevice>();
         printer_->SetResolution(kPrinterDpi);
@@ -509,6 +509,25 @@ TEST_F(MultipleCopies, OneScanGivesThreeIdenticalPages)
         const auto further = Page(page);
         ASSERT_TRUE(further) << page;
         EXPECT_TRUE(further->rgb == first->rgb) << "page " << page << " differs from page 1";
+    }
+    EXPECT_EQ(errorBoxes_, 0);
+}
+
+TEST_F(MultipleCopies, ThreeCopiesAtAScaleOfOneAndAQuarterAreIdentical)
+{
+    // The usual copy: a 300 dpi printer over a 240 dpi scan.
+    ASSERT_EQ(RunThreeCopies(Source::Pnm, Fault::None, 240), "");
+    ASSERT_EQ(PageCount(), 3);
+    const auto first = Page(1);
+    ASSERT_TRUE(first);
+    for (int page = 2; page <= 3; ++page) {
+        const auto further = Page(page);
+        ASSERT_TRUE(further) << page;
+        ASSERT_EQ(further->rgb.size(), first->rgb.size());
+        long differ = 0;
+        for (std::size_t i = 0; i < first->rgb.size(); i += 3)
+            if (std::memcmp(&first->rgb[i], &further->rgb[i], 3) != 0) ++differ;
+        EXPECT_EQ(differ, 0) << "pixels of page " << page << " that differ from page 1";
     }
     EXPECT_EQ(errorBoxes_, 0);
 }

@@ -70,15 +70,17 @@ TEST_F(TeeSinkTest, FurtherCopiesArePagesOfTheSameDocumentIdenticalToTheFirst)
     for (int page = 2; page <= 3; ++page) {
         SCOPED_TRACE(page);
         const auto draws = spooler.DrawsOnPage(page);
-        // Strips of ten rows, each described by a header of the rows read.
-        ASSERT_EQ(draws.size(), 3u);
-        const int rows[] = { 10, 10, 5 };
+        // The first copy's strips, each where it was and described by a
+        // header of the rows read.
+        ASSERT_EQ(draws.size(), first.size());
         for (std::size_t i = 0; i < draws.size(); ++i) {
-            EXPECT_EQ(draws[i].srcHeight, rows[i]);
-            EXPECT_EQ(draws[i].header.biHeight, rows[i]);
+            EXPECT_EQ(draws[i].srcHeight, first[i].srcHeight);
+            EXPECT_EQ(draws[i].header.biHeight, first[i].srcHeight);
             EXPECT_EQ(draws[i].header.biWidth, kWidth);
-            EXPECT_EQ(draws[i].x, first.front().x);
-            EXPECT_EQ(draws[i].width, first.front().width);
+            EXPECT_EQ(draws[i].x, first[i].x);
+            EXPECT_EQ(draws[i].y, first[i].y);
+            EXPECT_EQ(draws[i].width, first[i].width);
+            EXPECT_EQ(draws[i].height, first[i].height);
         }
         EXPECT_EQ(draws.front().y, first.front().y);
         EXPECT_EQ(draws.back().y + draws.back().height, first.back().y + first.back().height);
@@ -151,7 +153,7 @@ TEST_F(TeeSinkTest, ABadCacheGivesNoFurtherCopy)
         if (c.fault == Fault::OtherImage) bytes[18] = char(kWidth + 1);
         if (c.fault == Fault::CutShort) bytes.resize(bytes.size() - 1);
         std::istringstream cached(bytes);
-        FailingDevice failing(bytes, 54 + 304 * 15);
+        FailingDevice failing(bytes, 54 + 304 * 10); // within the second strip
         std::istream failingIn(&failing);
         std::istream& in = c.fault == Fault::ReadFails ? failingIn : cached;
 
