@@ -51,7 +51,8 @@ void PrintJob::DeleteDialog()
     });
 }
 
-PrintJob::PrintJob(PrinterDevice* printer, QWidget* parent, bool showDialog) : printer_(printer)
+PrintJob::PrintJob(PrinterDevice* printer, QWidget* parent, bool showDialog)
+    : printer_(printer), hold_(printer ? std::make_unique<PrinterContextHold>(*printer) : nullptr)
 {
     if (showDialog)
         CreateDialog(parent);
@@ -79,12 +80,16 @@ bool PrintJob::End()
     // The context refuses page and document ends that do not match what it
     // started, so a refused or aborted document is left alone.
     platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr;
-    if (!dc) return delivered_ = aborted_;
+    if (!dc) {
+        hold_.reset();
+        return delivered_ = aborted_;
+    }
     if (!aborted_) dc->EndPage();
     // The document is really sent here: a queue that is stopped or a folder
     // that cannot take the file answers now.
     const bool ended = dc->EndDoc() > 0;
     delivered_ = aborted_ || (started_ && ended);
+    hold_.reset();
     return delivered_;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 class CPrintAbortDlg;
+class PrinterContextHold;
 class PrinterDevice;
 class QWidget;
 
@@ -46,6 +49,8 @@ private:
 
     bool aborted_ = false;
     PrinterDevice* printer_;
+    // The printer keeps its context while the document is open.
+    std::unique_ptr<PrinterContextHold> hold_;
     bool started_ = false;
     bool ended_ = false;
     bool delivered_ = false;
