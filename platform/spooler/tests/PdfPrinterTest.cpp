@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -222,6 +226,48 @@ TEST_F(PdfPrinter, WorkFilesStayOutOfTheFolderAndAFolderThatVanishedRefusesTheDo
     ASSERT_GT(dc->EndPage(), 0);
     std::filesystem::remove_all(output_.Path() / "out");
     EXPECT_EQ(dc->EndDoc(), SP_ERROR);
+}
+
+TEST_F(PdfPrinter, HalftoneShrinksSmoothlyAndColorOnColorKeepsPixels)
+{
+    // One-pixel black and white columns drawn at 80 %: averaged they are
+    // grey on the page, nearest-neighbour they stay black and white.
+    constexpr int kWidth = 100, kRows = 20;
+    std::vector<unsigned char> bits(std::size_t(kWidth) * 3 * kRows);
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kWidth; ++x) std::fill_n(&bits[(std::size_t(y) * kWidth + x) * 3], 3, x % 2 ? 255 : 0);
+    BitmapInfoHeader header;
+    header.biWidth = kWidth;
+    header.biHeight = kRows;
+    for (const int mode : { HALFTONE, COLORONCOLOR }) {
+        SCOPED_TRACE(mode);
+        const auto dc = Context(300);
+        ASSERT_GT(dc->StartDoc({ "stripes" }), 0);
+        ASSERT_GT(dc->StartPage(), 0);
+        dc->SetStretchBltMode(mode);
+        ASSERT_EQ(dc->StretchDIBits(0, 0, 80, 16, 0, 0, kWidth, kRows, bits.data(), header), kRows);
+        ASSERT_GT(dc->EndPage(), 0);
+        ASSERT_GT(dc->EndDoc(), 0);
+        const auto pdf = output_.Path() / "out" / "stripes.pdf";
+        const auto png = output_.Path() / "page.png";
+        const std::string command
+            = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r300 -dInterpolateControl=0 -sOutputFile='"
+            + png.string() + "' '" + pdf.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const QImage page(QString::fromStdString(png.string()));
+        ASSERT_FALSE(page.isNull());
+        // The printable area starts a quarter inch in.
+        int greys = 0;
+        for (int x = 75; x < 75 + 80; ++x) {
+            const int level = qGray(page.pixel(x, 75 + 8));
+            if (level > 40 && level < 215) ++greys;
+        }
+        if (mode == HALFTONE)
+            EXPECT_GE(greys, 40);
+        else
+            EXPECT_LT(greys, 8);
+        std::filesystem::remove(pdf);
+    }
 }
 
 TEST(FolderDelivery, AFolderWithoutHardLinksGetsACopyAndNothingIsReplaced)
