@@ -106,7 +106,9 @@ TEST(SaturationTransform, RaisesChromaWithinTheGamutAndKeepsTheMean)
             EXPECT_GE(after.chroma, before.chroma - 2);
             EXPECT_LE(after.chroma, GetSaturationTables().gamut[before.mean] + 2);
             const bool clipped = std::any_of(out.begin(), out.end(), [](int x) { return x == 0 || x == 255; });
-            if (!clipped) EXPECT_NEAR(after.mean, before.mean, 2) << in[0] << "," << in[1] << "," << in[2];
+            if (!clipped) {
+                EXPECT_NEAR(after.mean, before.mean, 2) << in[0] << "," << in[1] << "," << in[2];
+            }
         }
     }
 }
