@@ -213,8 +213,9 @@ protected:
         PrintJob::ClearAbortFlag();
     }
 
-    // The document on the bed of the source, at the scan's resolution.
-    void PlaceDocument(Source source, const Document& document, int dpi)
+    // The document on the bed of the source, at the scan's resolution; the
+    // driver's page may end early after `endAfter` lines.
+    void PlaceDocument(Source source, const Document& document, int dpi, int endAfter = 0)
     {
         if (source == Source::Pnm) {
             document.WritePpm(root_ / "document.ppm");
@@ -223,7 +224,7 @@ protected:
         document.WritePpm(root_ / "windows/TWAIN_32/KDFB/page.ppm");
         std::ofstream(root_ / "windows/TWAIN_32/KDFB/HXDRV32B.INI")
             << "Resolutions = " << dpi << "\nBedWidth = " << document.width * 100 / dpi
-            << "\nBedHeight = " << document.height * 100 / dpi << "\nPage = page.ppm\n";
+            << "\nBedHeight = " << document.height * 100 / dpi << "\nPage = page.ppm\nEndAfter = " << endAfter << "\n";
     }
 
     std::unique_ptr<Scanner> OpenScanner(Source source)
@@ -434,6 +435,32 @@ INSTANTIATE_TEST_SUITE_P(Sources, PrintedCopyOfOneScan,
                                            Copy { "DriverOnAWorker", Source::Driver, 100, 100, true, true },
                                            Copy { "DriverZoomed", Source::Driver, 100, 200, false }),
                          [](const ::testing::TestParamInfo<Copy>& info) { return std::string(info.param.name); });
+
+TEST_F(PrintedCopy, ADriverPageThatEndsEarlyPrintsItsLines)
+{
+    constexpr int kLines = 61;
+    const Document document = Document::Make(200, 150);
+    PlaceDocument(Source::Driver, document, 100, kLines);
+    PrinterDevice printer;
+    ASSERT_TRUE(printer.SetResolution(kPrinterDpi));
+    printer.SetImageRect({ 0.5, 0.75, 6.5, 8.75 });
+    CScanArea area;
+    CProgressBar bar;
+    {
+        ScannerHandle handle(OpenScanner(Source::Driver));
+        PrintSink sink(nullptr, &area, &printer, &bar, 1.0, handle.IsGray(), false);
+        ScanForCopy(handle, sink, document, 100, 100);
+        EXPECT_TRUE(sink.IsDone());
+    }
+    EXPECT_EQ(errorBoxes_, 0);
+    const auto page = Page(1);
+    ASSERT_TRUE(page) << "no page was printed";
+    // The lines that came, and white paper below them.
+    Document expected = document.Corrected(BuildCopyColorChain(settings_, {}, {}, 0).get());
+    expected.height = kLines;
+    expected.rgb.resize(std::size_t(expected.width) * kLines * 3);
+    ExpectPage(*page, printer, expected, 3);
+}
 
 // Three copies as the copy job makes them: one scan through the tee into the
 // cache file, then the further copies from the cache.

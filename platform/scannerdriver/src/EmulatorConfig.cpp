@@ -110,6 +110,10 @@ EmulatorConfig EmulatorConfig::Parse(std::string_view text, const std::filesyste
             int lines = 0;
             ok = One(value, lines) && lines >= 0;
             if (ok) config.shortDelivery = lines;
+        } else if (key == "EndAfter") {
+            int lines = 0;
+            ok = One(value, lines) && lines >= 0;
+            if (ok) config.endAfter = lines;
         } else if (key == "OversizeImage") {
             ok = Flag(value, config.oversizeImage);
         } else {
