@@ -17,7 +17,10 @@ declare -A sources=(
   [ScannerFileFuzz]="imaging/src/ProfileDataFormats.cpp"
   [EmulatorConfigFuzz]="platform/scannerdriver/src/EmulatorConfig.cpp"
   [PageImageFuzz]="platform/scannerdriver/src/PageImage.cpp"
+  [DibBlockFuzz]="platform/tarndib/src/TarnDib.cpp platform/tarndib/src/TarnDisplay.cpp platform/tarndib/src/TarnPalette.cpp platform/tarndib/src/TarnResize.cpp"
 )
+# Targets that need Qt's image types.
+declare -A qt=([DibBlockFuzz]=1)
 declare -A seeds=(
   [IniFileFuzz]="tools/fuzz-seeds/ini"
   [CapsFileFuzz]="imaging/tests/golden/caps_v1.dat imaging/tests/golden/caps_v2.dat"
@@ -25,10 +28,16 @@ declare -A seeds=(
   [ScannerFileFuzz]="imaging/tests/golden/kfb600.dat imaging/tests/golden/ktwain.dat"
   [EmulatorConfigFuzz]="tools/fuzz-seeds/emulator"
   [PageImageFuzz]="tools/fuzz-seeds/page"
+  [DibBlockFuzz]="tools/fuzz-seeds/dib"
 )
 for target in "${!sources[@]}"; do
+  extra=()
+  if [ -n "${qt[$target]:-}" ]; then
+    # shellcheck disable=SC2207
+    extra=(-Iplatform/tarndib/include -fPIC $(pkg-config --cflags --libs Qt6Gui))
+  fi
   # shellcheck disable=SC2086
-  clang++ "${flags[@]}" "fuzz/$target.cpp" ${sources[$target]} -o "$out/$target"
+  clang++ "${flags[@]}" "fuzz/$target.cpp" ${sources[$target]} "${extra[@]}" -o "$out/$target"
   corpus="$out/$target.corpus"
   rm -rf "$corpus"
   mkdir -p "$corpus"
