@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kWidth = 2550;
@@ -185,6 +187,9 @@ void LittleCmsChain(benchmark::State& state, int kind)
 // Collects MP/s per run and prints our chain against Little CMS at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colour escapes only for a terminal: piped or saved output stays text.
+    RatioReporter() : ConsoleReporter(::isatty(::fileno(stdout)) ? OO_Defaults : OO_Tabular) { }
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);

@@ -6,8 +6,10 @@ void RepeatButtonMachine::Press()
     pressed_ = true;
     repeating_ = false;
     actions_.startTimer(kDelayTimer, kDelayMs);
-    actions_.command();
+    // Pushed before the command: a receiver that disables or hides the
+    // button has it drawn up again, not left pressed.
     actions_.pushedLook(true);
+    actions_.command();
 }
 
 void RepeatButtonMachine::Release()

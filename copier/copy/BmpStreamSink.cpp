@@ -23,6 +23,8 @@ void BmpStreamSink::WriteHeader(int width, int height, int horizontalDpi, int ve
 {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
+    horizontalDpi_ = horizontalDpi;
+    verticalDpi_ = verticalDpi;
     rowsWritten_ = 0;
 
     BmpInfoHeader info;
@@ -63,6 +65,16 @@ bool BmpStreamSink::Write(ScanStrip* strip)
     }
     rowsWritten_ += rows;
     return true;
+}
+
+void BmpStreamSink::End(ScanStrip*)
+{
+    if (rowsWritten_ >= height_ || !*out_) return;
+    const int rows = rowsWritten_;
+    out_->seekp(0);
+    WriteHeader(width_, rows, horizontalDpi_, verticalDpi_);
+    rowsWritten_ = rows;
+    out_->seekp(0, std::ios::end);
 }
 
 }

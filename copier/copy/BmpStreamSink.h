@@ -20,6 +20,9 @@ public:
     // its own place in the file; rows outside the image announced by Begin
     // (or repeated) are dropped.
     bool Write(ScanStrip* strip) override;
+    // An image that ended short: the headers are written again for the rows
+    // that came, so that the file is a whole bitmap of the shorter image.
+    void End(ScanStrip* strip) override;
 
     // Resolutions in dots per inch. The info header follows only when the
     // stream is still good after the file header.
@@ -30,6 +33,8 @@ public:
 private:
     std::ostream* out_;
     int width_ = 0;
+    int horizontalDpi_ = 0;
+    int verticalDpi_ = 0;
     int height_ = 0;
     int rowsWritten_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "CopyCacheFile.h"
 
+#include <limits>
+
 #include <algorithm>
 #include <istream>
 #include <system_error>
@@ -62,10 +64,14 @@ CopyCacheReader::CopyCacheReader(std::istream& in, int width, int height) : in_(
     const BmpFileHeader file = ParseFileHeader(fileBytes);
     header_ = ParseInfoHeader(infoBytes);
     constexpr std::int64_t kHeaders = BmpFileHeader::kSize + kBmpInfoHeaderSize;
-    const std::int64_t pixelBytes = BmpStride(header_) * header_.biHeight;
-    const bool matches = file.type == 0x4D42 && file.pixelOffset == kHeaders && header_.biSize == kBmpInfoHeaderSize
-        && header_.biPlanes == 1 && header_.biBitCount == 24 && header_.biCompression == 0 && width > 0 && height > 0
-        && header_.biWidth == width && header_.biHeight == height && file.fileSize == pixelBytes + kHeaders;
+    // The size is worked out only for the scan's own image: a header of any
+    // other size is refused before its product can overflow.
+    const bool sameImage = width > 0 && height > 0 && header_.biWidth == width && header_.biHeight == height
+        && BmpStride(header_) <= (std::numeric_limits<std::int64_t>::max() - kHeaders) / height;
+    const std::int64_t pixelBytes = sameImage ? BmpStride(header_) * header_.biHeight : 0;
+    const bool matches = sameImage && file.type == 0x4D42 && file.pixelOffset == kHeaders
+        && header_.biSize == kBmpInfoHeaderSize && header_.biPlanes == 1 && header_.biBitCount == 24
+        && header_.biCompression == 0 && file.fileSize == pixelBytes + kHeaders;
     if (!matches) {
         status_ = Status::BadHeader;
         return;
@@ -85,10 +91,11 @@ CopyCacheReader::CopyCacheReader(std::istream& in, int width, int height) : in_(
 
 std::unique_ptr<ScanStrip> CopyCacheReader::MakeStrip(int rows) const
 {
-    return std::make_unique<ScanStrip>(rows, std::max(header_.biWidth, 0), IntPair(0, 0));
+    // A refused header describes no image to make room for.
+    return std::make_unique<ScanStrip>(rows, IsGood() ? std::max(header_.biWidth, 0) : 0, IntPair(0, 0));
 }
 
-int CopyCacheReader::ReadStrip(ScanStrip& strip)
+int CopyCacheReader::ReadStrip(ScanStrip& strip, int maxRows)
 {
     strip.SetFirstLine(0);
     strip.SetEndLine(0);
@@ -97,7 +104,7 @@ int CopyCacheReader::ReadStrip(ScanStrip& strip)
         status_ = Status::BadHeader;
         return 0;
     }
-    const int wanted = std::min(strip.GetRowCapacity(), header_.biHeight - rowsRead_);
+    const int wanted = std::min({ std::max(maxRows, 0), strip.GetRowCapacity(), header_.biHeight - rowsRead_ });
     ReadCacheStrip(in_, strip, wanted);
     const int rows = strip.LineCount();
     rowsRead_ += rows;

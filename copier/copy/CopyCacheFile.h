@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <iosfwd>
 #include <memory>
 
@@ -65,10 +66,10 @@ public:
 
     // A strip able to hold `rows` rows of the cached image.
     std::unique_ptr<ScanStrip> MakeStrip(int rows) const;
-    // The next rows, at most the strip's capacity and never past the image:
-    // answers their number, 0 when the image is done or the stream failed
-    // (then the status says which).
-    int ReadStrip(ScanStrip& strip);
+    // The next rows, at most `maxRows` and the strip's capacity and never
+    // past the image: answers their number, 0 when the image is done or the
+    // stream failed (then the status says which).
+    int ReadStrip(ScanStrip& strip, int maxRows = std::numeric_limits<int>::max());
 
     bool AtEnd() const { return rowsRead_ >= header_.biHeight; }
     int RowsRead() const { return rowsRead_; }

@@ -50,7 +50,10 @@ PrintSink::PrintSink(QWidget* parent, CScanArea* scanArea, PrinterDevice* printe
 PrintSink::~PrintSink()
 {
     job_->EmptyHook();
-    if (!done_) AbortJob();
+    if (!done_)
+        AbortJob();
+    else if (!job_->End())
+        ShowCopyErrorBox(nullptr); // the printed page never left for the printer
     chain_.reset();
     job_.reset();
 }
@@ -71,8 +74,6 @@ std::unique_ptr<ColorTransform> PrintSink::BuildColorTransforms() const
 bool PrintSink::Begin(ScanStrip* strip)
 {
     done_ = false;
-    printedStrips_.clear();
-    printedRows_ = 0;
     platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr;
     const IntRect area = strip->GetArea();
     if (!job_->IsStarted() || !dc || area.Width() <= 0 || area.Height() <= 0) {
@@ -81,6 +82,8 @@ bool PrintSink::Begin(ScanStrip* strip)
     }
     imageWidth_ = area.Width();
     imageHeight_ = area.Height();
+    linesPrinted_ = 0;
+    stripRows_.clear();
 
     const CopyOrigin origin = ComputeCopyOrigin(*printer_);
     placement_ = StripPlacement(origin.x, origin.y, scale_);
@@ -123,24 +126,31 @@ bool PrintSink::OutputStrip(ScanStrip* strip)
         return false;
     }
     if (!PrintStrip(strip)) ShowCopyErrorBox(nullptr);
-    if (strip->FirstLine() + strip->LineCount() >= imageHeight_) done_ = true;
+    linesPrinted_ = std::clamp(strip->FirstLine() + strip->LineCount(), linesPrinted_, imageHeight_);
+    if (linesPrinted_ >= imageHeight_) done_ = true;
     return true;
+}
+
+void PrintSink::End(ScanStrip*)
+{
+    if (done_ || imageHeight_ <= 0) return;
+    if (linesPrinted_ <= 0) {
+        ShowCopyErrorBox(nullptr);
+        return;
+    }
+    StepProgress(imageHeight_ - linesPrinted_);
+    imageHeight_ = linesPrinted_;
+    done_ = true;
 }
 
 bool PrintSink::PrintStrip(ScanStrip* strip)
 {
     const int rows = std::max(strip->LineCount(), 0);
-    if (strip->FirstLine() == printedRows_ && rows > 0) {
-        printedStrips_.push_back(rows);
-        printedRows_ += rows;
-    } else {
-        // Rows out of order: the cache is read in plain strips.
-        printedRows_ = -1;
-    }
     stripHeader_.biHeight = rows;
     const std::size_t stride = strip->Stride();
     TurnRows(reinterpret_cast<const unsigned char*>(strip->RowPtr(0)), stride, rows, turned_);
     const int height = placement_.NextHeight(rows);
+    if (rows > 0) stripRows_.push_back(rows);
     bool printed = true;
     // A strip that falls within the rounding of the ones before has nothing
     // to draw; the next one makes up for it.
@@ -178,12 +188,6 @@ void PrintSink::PrescanForAutoCrop(ScannerHandle& handle, IntRect* crop, int dpi
     AutoCrop(*image, *crop);
 }
 
-std::vector<int> PrintSink::CachePartition() const
-{
-    if (printedRows_ != imageHeight_) return {};
-    return printedStrips_;
-}
-
 void PrintSink::AbortJob()
 {
     if (!job_->IsAborted()) job_->Abort();
@@ -202,12 +206,10 @@ void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* pr
     platform::DeviceContext* dc = printer ? printer->GetDC() : nullptr;
     if (!reader.IsGood() || !dc) FailCopy(kMultiplePrintError);
 
-    // The first copy's strips again, so that every page is stretched at the
-    // same row boundaries and comes out the same pixel for pixel (at a
-    // scale like 1.25 other boundaries round differently).
-    const std::vector<int> partition = CachePartition();
-    std::size_t next = 0;
-    std::unique_ptr<ScanStrip> strip;
+    const int capacity
+        = std::max(kCacheStripRows, stripRows_.empty() ? 0 : *std::max_element(stripRows_.begin(), stripRows_.end()));
+    const std::unique_ptr<ScanStrip> strip = reader.MakeStrip(capacity);
+    std::size_t nextStrip = 0;
     StripPlacement placement(x, y, scale_);
     const int width = reader.GetHeader().biWidth;
     std::vector<unsigned char> turned;
@@ -216,9 +218,10 @@ void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* pr
             AbortJob();
             throw ScannerCancelException(kMultiplePrintCancelled);
         }
-        const int wanted = next < partition.size() ? partition[next++] : kCacheStripRows;
-        if (!strip || strip->GetRowCapacity() != wanted) strip = reader.MakeStrip(wanted);
-        const int rows = reader.ReadStrip(*strip);
+        // Each strip of the first copy again: the rounding of the strips'
+        // heights on paper then falls where it fell on the first page.
+        const int wanted = nextStrip < stripRows_.size() ? stripRows_[nextStrip++] : kCacheStripRows;
+        const int rows = reader.ReadStrip(*strip, wanted);
         if (rows == 0) break;
         StepProgress(rows);
         TurnRows(reinterpret_cast<const unsigned char*>(strip->RowPtr(0)), strip->Stride(), rows, turned);

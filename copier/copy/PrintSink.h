@@ -25,11 +25,12 @@ class ScannerHandle;
 // the copy's chain, turned bottom row first and stretched onto the printer's
 // device context at the sink's scale (printer pixels per scanned pixel).
 // The print document "Copiva Print" is open from construction to
-// destruction; a sink destroyed before the last line was printed aborts it.
+// destruction; a sink destroyed before the last line was printed aborts it,
+// and one whose finished document the printer refused shows the error box.
 class PrintSink : public virtual ScanSink {
 public:
-    // Rows per strip when a further copy is read back from the cache and
-    // the first copy's strips cannot be followed.
+    // Rows per strip when a further copy is read back from the cache past
+    // the strips of the first copy (or without a first copy).
     static constexpr int kCacheStripRows = 10;
 
     // `cancelDialog` shows the print cancel dialog over `parent`. The chain
@@ -47,6 +48,10 @@ public:
     // True only when the strip was corrected and printed; false stops the
     // scan (a cancel in the dialog, which aborts the document).
     bool Write(ScanStrip* strip) override;
+    // A scan that ended short of its image ends the page with the lines
+    // printed, which become the image; one that brought no line shows the
+    // error box and is aborted.
+    void End(ScanStrip* strip) override;
     virtual bool TransformStrip(ScanStrip* strip);
     virtual bool OutputStrip(ScanStrip* strip);
     // Draws the strip's rows below the ones before; false, after the error
@@ -64,7 +69,8 @@ public:
     void PrescanForAutoCrop(ScannerHandle& handle, IntRect* crop, int dpi);
 
     // Prints the cached image of this sink's scan with its top-left corner at
-    // (x, y) printer pixels, in strips of ten rows. The cache is checked
+    // (x, y) printer pixels, in the strips the first copy was printed in, so
+    // that every row lands where it landed on the first page. The cache is checked
     // against the scan before the first row: a cache that is not this scan's
     // bitmap, a short one, a read error or a refused strip aborts the
     // document and throws ScannerException "multiple print error"; a cancel
@@ -89,9 +95,6 @@ protected:
 
 private:
     std::unique_ptr<ColorTransform> BuildColorTransforms() const;
-    // The row counts of the first copy's strips when they covered the image
-    // exactly, top to bottom; empty otherwise.
-    std::vector<int> CachePartition() const;
     [[noreturn]] void FailCopy(const char* text);
 
     bool grey_;
@@ -106,10 +109,12 @@ private:
     CProgressBar* progress_;
     int imageWidth_ = 0;
     int imageHeight_ = 0;
+    // Image lines handed to the printer so far, from the top.
+    int linesPrinted_ = 0;
+    // The rows of each strip of the first copy, in the order printed.
+    std::vector<int> stripRows_;
     // The rows of one strip turned bottom row first, for StretchDIBits.
     std::vector<unsigned char> turned_;
-    std::vector<int> printedStrips_;
-    int printedRows_ = 0;
 };
 
 }

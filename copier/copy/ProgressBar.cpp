@@ -18,35 +18,59 @@ int CProgressBar::FilledWidth(int width, double position) { return static_cast<i
 void CProgressBar::SetPos(double fraction)
 {
     fraction = std::clamp(fraction, 0.0, 1.0);
-    const double minimum = minimum_.load();
-    const double maximum = maximum_.load();
-    position_.store((maximum - minimum) * fraction + minimum);
+    {
+        const std::lock_guard lock(mutex_);
+        position_ = (maximum_ - minimum_) * fraction + minimum_;
+    }
     // A shrinking bar is repainted whole, so the form's background comes
     // back where it is no longer filled.
     platform::runOnUi([this] { repaint(); });
 }
 
-void CProgressBar::Step() { SetPos(Fraction() + step_.load()); }
+void CProgressBar::Step()
+{
+    double step = 0.0;
+    {
+        const std::lock_guard lock(mutex_);
+        step = step_;
+    }
+    SetPos(Fraction() + step);
+}
 
-void CProgressBar::SetStep(double step) { step_.store(step); }
+void CProgressBar::SetStep(double step)
+{
+    const std::lock_guard lock(mutex_);
+    step_ = step;
+}
 
 void CProgressBar::SetRange(double minimum, double maximum)
 {
-    minimum_.store(0.0);
-    maximum_.store(0.0);
-    SetPos(0.0);
-    minimum_.store(minimum);
-    maximum_.store(maximum);
+    {
+        const std::lock_guard lock(mutex_);
+        position_ = 0.0;
+        minimum_ = minimum;
+        maximum_ = maximum;
+    }
+    platform::runOnUi([this] { repaint(); });
+}
+
+double CProgressBar::Position() const
+{
+    const std::lock_guard lock(mutex_);
+    return position_;
 }
 
 double CProgressBar::Fraction() const
 {
-    return (position_.load() - minimum_.load()) / (maximum_.load() - minimum_.load());
+    const std::lock_guard lock(mutex_);
+    // An empty range has nothing to fill.
+    if (maximum_ == minimum_) return 0.0;
+    return (position_ - minimum_) / (maximum_ - minimum_);
 }
 
 void CProgressBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QRect filled(0, 0, FilledWidth(width(), position_.load()), height());
+    const QRect filled(0, 0, FilledWidth(width(), Position()), height());
     painter.fillRect(filled, QColor(0, 0, 255));
 }

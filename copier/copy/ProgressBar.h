@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include <atomic>
+#include <mutex>
 
 // The form's thin progress bar. The bar always spans 0 to 1; the range
 // chooses the part of it that the fractions given to SetPos fill, so that
@@ -20,7 +20,7 @@ public:
     void SetRange(double minimum, double maximum);
     double Fraction() const;
 
-    double Position() const { return position_.load(); }
+    double Position() const;
     // Pixels filled from the left on a bar `width` pixels wide.
     static int FilledWidth(int width, double position);
 
@@ -28,8 +28,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::atomic<double> position_ { 0.0 };
-    std::atomic<double> step_ { 0.01 };
-    std::atomic<double> minimum_ { 0.0 };
-    std::atomic<double> maximum_ { 1.0 };
+    // Position, step and range change together: a reader on another thread
+    // never sees half a new range.
+    mutable std::mutex mutex_;
+    double position_ = 0.0;
+    double step_ = 0.01;
+    double minimum_ = 0.0;
+    double maximum_ = 1.0;
 };

@@ -39,6 +39,16 @@ bool TeeSink::Write(ScanStrip* strip)
     return true;
 }
 
+void TeeSink::End(ScanStrip* strip)
+{
+    PrintSink::End(strip);
+    if (!cacheBegan_ || !IsDone() || RowsWritten() != ImageHeight()) return;
+    BmpStreamSink::End(strip);
+    out_->flush();
+    flushed_ = true;
+    if (!*out_) writeFailed_ = true;
+}
+
 bool TeeSink::IsCacheGood() const { return cacheBegan_ && !writeFailed_ && flushed_ && RowsWritten() == ImageHeight(); }
 
 void TeeSink::PrintCopy(std::istream& in, int x, int y, bool showDialog, QWidget* parent)

@@ -20,6 +20,9 @@ public:
     // The print side first; a strip it refused (a cancel) is not cached.
     // A failed cache write never stops the scan: it only spoils the cache.
     bool Write(ScanStrip* strip) override;
+    // A page that ended short is printed as it came, and the cache becomes
+    // that shorter page, so that every further copy is the same page.
+    void End(ScanStrip* strip) override;
 
     // A cancel in the dialog, now or during the first copy, aborts the
     // document and throws ScannerCancelException "multiple print cancelled".

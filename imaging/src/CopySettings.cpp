@@ -1,10 +1,12 @@
 #include "imaging/CopySettings.h"
 
+#include <atomic>
 #include <algorithm>
 
 namespace {
 
-CopySettings* theCopySettings = nullptr;
+// Set on the GUI thread, read by the copy's worker.
+std::atomic<CopySettings*> theCopySettings { nullptr };
 
 void ClampField(std::int16_t& field, int low, int high)
 {
@@ -39,6 +41,6 @@ void CopySettings::ClampLoadedValues()
     ClampField(CopyNumber, kCopyNumberMin, kCopyNumberMax);
 }
 
-CopySettings* GetCopySettings() { return theCopySettings; }
+CopySettings* GetCopySettings() { return theCopySettings.load(); }
 
-void SetCopySettings(CopySettings* settings) { theCopySettings = settings; }
+void SetCopySettings(CopySettings* settings) { theCopySettings.store(settings); }

@@ -18,8 +18,9 @@ constexpr std::size_t kIdentityLength = 24;
 // One name inside a folder: no separator, no way up or out.
 bool IsPlainName(std::string_view name)
 {
+    // A NUL would cut the name where the file is opened.
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos
-        && name.find(':') == std::string_view::npos;
+        && name.find(':') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
 // A path below a folder ("win95\s4.dat"): no drive, no root, no "..".

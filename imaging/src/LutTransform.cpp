@@ -427,6 +427,10 @@ struct BlockConstants {
     }
 };
 
+// GCC 12 takes the intrinsics' own undefined start values (_mm512_undefined_*)
+// for uninitialised reads of ours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <bool Wrap>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx2"))) void
 VectorRowsAvx512(const VectorTables& tables, std::uint8_t* bits, int bytesPerRow, int rows)
@@ -558,6 +562,7 @@ VectorRowsAvx512(const VectorTables& tables, std::uint8_t* bits, int bytesPerRow
         }
     }
 }
+#pragma GCC diagnostic pop
 
 } // namespace
 

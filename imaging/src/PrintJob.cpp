@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -50,7 +51,8 @@ void PrintJob::DeleteDialog()
     });
 }
 
-PrintJob::PrintJob(PrinterDevice* printer, QWidget* parent, bool showDialog) : printer_(printer)
+PrintJob::PrintJob(PrinterDevice* printer, QWidget* parent, bool showDialog)
+    : printer_(printer), hold_(printer ? std::make_unique<PrinterContextHold>(*printer) : nullptr)
 {
     if (showDialog)
         CreateDialog(parent);
@@ -68,13 +70,27 @@ PrintJob::PrintJob(PrinterDevice* printer, QWidget* parent, bool showDialog) : p
 PrintJob::~PrintJob()
 {
     EmptyHook();
+    End();
+    DeleteDialog();
+}
+
+bool PrintJob::End()
+{
+    if (std::exchange(ended_, true)) return delivered_;
     // The context refuses page and document ends that do not match what it
     // started, so a refused or aborted document is left alone.
-    if (platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr) {
-        if (!aborted_) dc->EndPage();
-        dc->EndDoc();
+    platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr;
+    if (!dc) {
+        hold_.reset();
+        return delivered_ = aborted_;
     }
-    DeleteDialog();
+    if (!aborted_) dc->EndPage();
+    // The document is really sent here: a queue that is stopped or a folder
+    // that cannot take the file answers now.
+    const bool ended = dc->EndDoc() > 0;
+    delivered_ = aborted_ || (started_ && ended);
+    hold_.reset();
+    return delivered_;
 }
 
 bool PrintJob::NextPage(bool showDialog, QWidget* parent)

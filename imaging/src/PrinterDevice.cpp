@@ -119,6 +119,10 @@ PrinterDevice::PrinterDevice(PrinterDataReaders readers, platform::Spooler* spoo
 
 PrinterDevice::~PrinterDevice() = default;
 
+PrinterContextHold::PrinterContextHold(PrinterDevice& printer) : printer_(printer) { ++printer_.openDocuments_; }
+
+PrinterContextHold::~PrinterContextHold() { --printer_.openDocuments_; }
+
 void PrinterDevice::BecomeNoPrinter()
 {
     deviceName_.clear();
@@ -136,6 +140,8 @@ void PrinterDevice::BecomeNoPrinter()
 
 void PrinterDevice::ReadDefaultPrinter()
 {
+    // The open document draws on the current context.
+    if (HasOpenDocument()) return;
     platform::EnsureDefaultPrinterEntry(spooler_);
     const DeviceEntry entry = SplitDeviceEntry(platform::GetProfileString("windows", "device", ",,,,", 128));
     if (entry.device.empty() || entry.driver.empty() || entry.port.empty()) {
@@ -148,6 +154,7 @@ void PrinterDevice::ReadDefaultPrinter()
 
 void PrinterDevice::SelectPrinter(const std::string& deviceName)
 {
+    if (HasOpenDocument()) return;
     deviceName_ = deviceName;
     driverName_.clear();
     printerFolder_.clear();
@@ -189,6 +196,8 @@ void PrinterDevice::Refresh()
 
 platform::DeviceContext* PrinterDevice::CreatePrinterDC()
 {
+    // Whoever has a document open keeps using this context.
+    if (HasOpenDocument()) return dc_.get();
     dc_.reset();
     if (!deviceName_.empty()) dc_ = spooler_.CreateDC(deviceName_, GetSettingsRecord());
     return dc_.get();
@@ -236,6 +245,8 @@ void PrinterDevice::LoadMediaTable(const std::string* profileName)
 
 void PrinterDevice::SetProfileName(const std::string& modelName)
 {
+    // The open document's chain was built for the profile it has.
+    if (HasOpenDocument()) return;
     profileName_ = modelName;
     LoadMediaTable(&profileName_);
     SetMediaType(media_);
@@ -351,7 +362,7 @@ bool PrinterDevice::MergeIntoRecord(const platform::DevMode& fields)
 
 bool PrinterDevice::SetPaper(PaperIndex paper)
 {
-    if (paper.Get() == 0 || !record_) return false;
+    if (paper.Get() == 0 || !record_ || HasOpenDocument()) return false;
     platform::DevMode fields = record_->Public();
     fields.dmFields = platform::DM_PAPERLENGTH | platform::DM_PAPERWIDTH;
     fields.dmPaperLength = static_cast<std::int16_t>(paper.GetHeight() / kInchesPerMillimetre * 10.0);
@@ -387,7 +398,7 @@ bool PrinterDevice::IsBanding() const
 
 bool PrinterDevice::SetMediaType(MediaType media)
 {
-    if (!PrinterExists()) return false;
+    if (!PrinterExists() || HasOpenDocument()) return false;
     media_ = media;
     if (!LoadSettingsRecord()) return false;
     CreatePrinterDC();
@@ -398,7 +409,7 @@ void PrinterDevice::GetDefaultMediaType(MediaType& media) const { media = MediaT
 
 bool PrinterDevice::SetResolution(int dpi)
 {
-    if (!record_ || dpi <= 0 || dpi > 0x7fff) return false;
+    if (!record_ || dpi <= 0 || dpi > 0x7fff || HasOpenDocument()) return false;
     platform::DevMode fields = record_->Public();
     fields.dmFields = platform::DM_PRINTQUALITY | platform::DM_YRESOLUTION;
     fields.dmPrintQuality = static_cast<std::int16_t>(dpi);

@@ -223,6 +223,11 @@ bool ParseScannerFile(std::span<const std::uint8_t> text, ScannerCapsRecord& rec
     auto width = second ? ParseDoubleLine(lines) : std::nullopt;
     auto height = width ? ParseDoubleLine(lines) : std::nullopt;
     if (!height) return false;
+    // A bed beyond any scanner's would overflow every conversion to pixels.
+    constexpr double kLargestBedInches = 100.0;
+    const auto sane
+        = [](double inches) { return std::isfinite(inches) && inches >= 0.0 && inches <= kLargestBedInches; };
+    if (!sane(*width) || !sane(*height)) return false;
     record.firstModeFlag = *first;
     record.secondModeFlag = *second;
     record.width = *width;

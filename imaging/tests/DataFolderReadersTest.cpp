@@ -106,6 +106,17 @@ TEST_F(DataFolderTest, PrinterFolderFallsBackToTheFolderName)
     EXPECT_FALSE(FindPrinterFolder("Empty"));
 }
 
+TEST_F(DataFolderTest, ANameHoldingANulIsNoName)
+{
+    // Cut at the NUL where it is opened, "caps.dat\0" would be the
+    // profiles folder's own caps.dat.
+    InstallGolden(Profiles() / "caps.dat", "caps_v1.dat");
+    PrinterCaps caps;
+    EXPECT_FALSE(ReadPrinterCaps(std::string("caps.dat\0", 9), caps));
+    ScannerCapsRecord record;
+    EXPECT_FALSE(ReadScannerFile(std::string("kfb600.dat\0x", 12), record));
+}
+
 TEST_F(DataFolderTest, FolderAndFileListsAgree)
 {
     for (std::string_view name : { "alpha", "beta.v2", ".hidden" })

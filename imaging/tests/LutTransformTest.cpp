@@ -187,15 +187,18 @@ TEST(LutTransform, AbsorbingRewritesNodesAfterTheInputCurve)
     EXPECT_EQ(ApplyToPixel(lut, 64, 0, 128), (std::array<int, 3> { 223, 255, 191 }));
 }
 
-// The kernel that Apply runs must give the plain kernel's bytes for every
-// colour.
-TEST(LutTransform, ChosenKernelMatchesThePlainKernelForAllColours)
+// Every kernel this processor can run, and the one Apply runs, must give the
+// plain kernel's bytes for every colour.
+TEST(LutTransform, EveryRunnableKernelMatchesThePlainKernelForAllColours)
 {
     CurveLutTransform lut(9, RandomNodes(2024, 0, 255), RandomCurve(5));
     ASSERT_EQ(lut.ChosenKernel(),
               LutTransform::BlockKernelAvailable()        ? LutKernel::Block
                   : LutTransform::VectorKernelAvailable() ? LutKernel::Vector
                                                           : LutKernel::Table);
+    std::vector<LutKernel> kernels { LutKernel::Table };
+    if (LutTransform::VectorKernelAvailable()) kernels.push_back(LutKernel::Vector);
+    if (LutTransform::BlockKernelAvailable()) kernels.push_back(LutKernel::Block);
     // One red value at a time: 256 rows of 256 colours.
     std::vector<std::uint8_t> colours(3 * 65536);
     for (int red = 0; red < 256; ++red) {
@@ -206,6 +209,11 @@ TEST(LutTransform, ChosenKernelMatchesThePlainKernelForAllColours)
         }
         std::vector<std::uint8_t> plain = colours;
         lut.ApplyWith(LutKernel::Plain, plain.data(), 3 * 256, 256);
+        for (const LutKernel kernel : kernels) {
+            std::vector<std::uint8_t> fast = colours;
+            lut.ApplyWith(kernel, fast.data(), 3 * 256, 256);
+            ASSERT_TRUE(fast == plain) << "kernel " << static_cast<int>(kernel) << ", red " << red;
+        }
         lut.Apply(colours.data(), 3 * 256, 256);
         ASSERT_TRUE(colours == plain) << "red " << red;
     }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
@@ -95,6 +96,35 @@ TEST_F(PrintJobTest, CallSequences)
         EXPECT_EQ(OpenDialogs(), 0) << c.what;
         EXPECT_EQ(PrintJob::CurrentDialog(), nullptr) << c.what;
     }
+}
+
+TEST_F(PrintJobTest, EndTellsWhetherTheDocumentWasDelivered)
+{
+    struct Case {
+        const char* what;
+        int endDoc;
+        bool abort;
+        bool delivered;
+    };
+    const Case cases[] = {
+        { "delivered", 1, false, true },
+        { "refused at the end", platform::SP_ERROR, false, false },
+        { "aborted", platform::SP_ERROR, true, true },
+    };
+    for (const Case& c : cases) {
+        spooler_.log.clear();
+        spooler_.endDocAnswer = c.endDoc;
+        PrintJob job(printer_.get(), &parent_, false);
+        if (c.abort) job.Abort();
+        EXPECT_EQ(job.End(), c.delivered) << c.what;
+        // Once only: the destructor ends nothing again.
+        EXPECT_EQ(job.End(), c.delivered) << c.what;
+        EXPECT_EQ(std::count(spooler_.log.begin(), spooler_.log.end(), "EndDoc"), 1) << c.what;
+    }
+    spooler_.endDocAnswer = 1;
+    spooler_.startDocAnswer = -1;
+    PrintJob refused(printer_.get(), &parent_, false);
+    EXPECT_FALSE(refused.End());
 }
 
 TEST_F(PrintJobTest, EscapeInTheDialogCancels)

@@ -2,6 +2,7 @@
 
 #include "FakeSpooler.h"
 #include "imaging/ImageFit.h"
+#include "imaging/PrintJob.h"
 #include "platform/Profile.h"
 #include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TempFolder.h"
@@ -451,6 +452,37 @@ TEST_F(PrinterDeviceTest, ResolutionGoesIntoTheRecord)
     desk.mergeAccepts = false;
     EXPECT_FALSE(printer.SetResolution(1200));
     EXPECT_EQ(printer.GetSettingsRecord()->Public().dmPrintQuality, 600);
+}
+
+TEST_F(PrinterDeviceTest, AnOpenDocumentKeepsItsContextAndRefusesChanges)
+{
+    auto& desk = AddDefault();
+    desk.papers = std::vector<platform::PaperInfo> { { "Letter", 2159, 2794 }, { "A5", 1480, 2100 } };
+    PrinterDevice printer({}, &spooler_);
+    ASSERT_TRUE(printer.BuildPaperList());
+    {
+        PrintJob job(&printer, nullptr, false);
+        platform::DeviceContext* drawing = printer.GetDC();
+        ASSERT_NE(drawing, nullptr);
+        EXPECT_TRUE(printer.HasOpenDocument());
+        EXPECT_FALSE(printer.SetPaper(PaperIndex(2)));
+        EXPECT_FALSE(printer.SetResolution(600));
+        EXPECT_FALSE(printer.SetMediaType(MediaType(1)));
+        printer.SetProfileName("other.dat");
+        EXPECT_EQ(printer.CreatePrinterDC(), drawing);
+        printer.ReadDefaultPrinter();
+        // Still the context the document is open on, alive.
+        EXPECT_EQ(printer.GetDC(), drawing);
+        EXPECT_EQ(drawing->GetDeviceCaps(platform::LOGPIXELSX), 300);
+        PaperIndex current;
+        printer.GetPaper(current);
+        EXPECT_NE(current.Get(), 2);
+        EXPECT_NE(printer.GetProfileName(), "other.dat");
+        EXPECT_TRUE(job.End());
+        EXPECT_FALSE(printer.HasOpenDocument());
+    }
+    EXPECT_TRUE(printer.SetPaper(PaperIndex(2)));
+    EXPECT_TRUE(printer.SetResolution(600));
 }
 
 TEST(FitImageRect, ScalesByOneFactorThenMovesIntoThePage)

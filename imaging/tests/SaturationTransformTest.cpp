@@ -97,17 +97,28 @@ TEST(SaturationTransform, RaisesChromaWithinTheGamutAndKeepsTheMean)
     std::mt19937 random(8);
     for (int level : { 20, 99 }) {
         SaturationTransform t(level);
+        // Colours well inside the gamut must really gain chroma: an
+        // identity would pass every bound below.
+        int inside = 0, raised = 0;
         for (int k = 0; k < 5000; ++k) {
             const Rgb in = { static_cast<int>(random() & 255), static_cast<int>(random() & 255),
                              static_cast<int>(random() & 255) };
             const PixelChroma before = ChromaOf(in[0], in[1], in[2]);
             const Rgb out = Apply(t, in);
             const PixelChroma after = ChromaOf(out[0], out[1], out[2]);
+            if (before.chroma >= 16 && before.chroma * 2 <= GetSaturationTables().gamut[before.mean]) {
+                ++inside;
+                if (after.chroma > before.chroma + 1) ++raised;
+            }
             EXPECT_GE(after.chroma, before.chroma - 2);
             EXPECT_LE(after.chroma, GetSaturationTables().gamut[before.mean] + 2);
             const bool clipped = std::any_of(out.begin(), out.end(), [](int x) { return x == 0 || x == 255; });
-            if (!clipped) EXPECT_NEAR(after.mean, before.mean, 2) << in[0] << "," << in[1] << "," << in[2];
+            if (!clipped) {
+                EXPECT_NEAR(after.mean, before.mean, 2) << in[0] << "," << in[1] << "," << in[2];
+            }
         }
+        ASSERT_GT(inside, 100) << level;
+        EXPECT_GT(raised, inside / 4) << "level " << level << ": colours that gained chroma";
     }
 }
 

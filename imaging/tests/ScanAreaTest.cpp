@@ -68,6 +68,10 @@ TEST_F(ScanAreaTest, UnusableDescriptionsGiveTheDefaults)
         "S\r\nI\r\n2\r\n0\r\n-300\r\n1\r\n1\r\n8.5\r\n14\r\n",
         "S\r\nI\r\n2\r\n300\r\n",
         "garbage \xFF\xFE",
+        // Beds no scanner has, which overflow the conversions to pixels.
+        "S\r\nI\r\n1\r\n600\r\n1\r\n1\r\n1e10\r\n14\r\n",
+        "S\r\nI\r\n1\r\n600\r\n1\r\n1\r\n8.5\r\n2e7\r\n",
+        "S\r\nI\r\n1\r\n600\r\n1\r\n1\r\n-8.5\r\n14\r\n",
     };
     for (std::string_view text : descriptions) {
         Describe("bad.dat", text);

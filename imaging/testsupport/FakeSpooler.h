@@ -68,7 +68,7 @@ public:
         }
         int StartPage() override { return Log("StartPage", owner_.startPageAnswer); }
         int EndPage() override { return Log("EndPage", 1); }
-        int EndDoc() override { return Log("EndDoc", 1); }
+        int EndDoc() override { return Log("EndDoc", owner_.endDocAnswer); }
         int AbortDoc() override { return Log("AbortDoc", 1); }
         int SetStretchBltMode(int mode) override { return std::exchange(stretchMode_, mode); }
         platform::LogFont SelectFont(const platform::LogFont& font) override { return std::exchange(font_, font); }
@@ -168,6 +168,9 @@ public:
     std::function<bool()> abortProc;
     int startDocAnswer = 1;
     int startPageAnswer = 1;
+    // What EndDoc answers: a stopped queue or an unusable folder refuses
+    // the finished document there.
+    int endDocAnswer = 1;
 
 private:
     const Printer* Find(std::string_view name) const

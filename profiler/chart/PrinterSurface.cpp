@@ -80,7 +80,10 @@ void PrinterSurface::DrawCenteredText(int centreX, int top, std::string_view tex
 
 PrinterDocument::PrinterDocument(platform::DeviceContext& dc) : dc_(dc), surface_(dc) { }
 
-PrinterDocument::PrinterDocument(PrinterDevice& printer) : PrinterDocument(ContextOf(printer)) { }
+PrinterDocument::PrinterDocument(PrinterDevice& printer)
+    : hold_(std::make_unique<PrinterContextHold>(printer)), dc_(ContextOf(printer)), surface_(dc_)
+{
+}
 
 PrinterDocument::~PrinterDocument()
 {

@@ -4,9 +4,11 @@
 
 #include "platform/DeviceContext.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+class PrinterContextHold;
 class PrinterDevice;
 
 // The printer refused a document, a page or a drawing: what it printed is
@@ -37,7 +39,8 @@ private:
 class PrinterDocument : public PrintDocument {
 public:
     explicit PrinterDocument(platform::DeviceContext& dc);
-    // The printer device's current context; throws when it has none.
+    // The printer device's current context, which the printer keeps while
+    // this object lives; throws when it has none.
     explicit PrinterDocument(PrinterDevice& printer);
     ~PrinterDocument() override;
     PrinterDocument(const PrinterDocument&) = delete;
@@ -51,6 +54,7 @@ public:
 private:
     enum class State { Idle, InDocument, InPage };
 
+    std::unique_ptr<PrinterContextHold> hold_;
     platform::DeviceContext& dc_;
     PrinterSurface surface_;
     State state_ = State::Idle;

@@ -22,7 +22,14 @@ template <typename Function> void Bind(const ScannerLibrary& library, Function*&
 }
 
 // Inches to 1/100 inch, truncated toward zero.
-std::int32_t Hundredths(double inches) { return static_cast<std::int32_t>(inches * 100.0); }
+std::int32_t Hundredths(double inches)
+{
+    // Within what the driver's 32-bit field holds; not a number is nothing.
+    const double hundredths = inches * 100.0;
+    if (!(hundredths > 0.0)) return 0;
+    return hundredths >= double(std::numeric_limits<std::int32_t>::max()) ? std::numeric_limits<std::int32_t>::max()
+                                                                          : static_cast<std::int32_t>(hundredths);
+}
 
 }
 

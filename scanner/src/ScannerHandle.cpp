@@ -28,7 +28,10 @@ void ScannerHandle::Scan(ScanSink& sink)
             if (!done) scanner_->AbortScan();
             return;
         }
-        if (done) return;
+        if (done) {
+            sink.End(strip);
+            return;
+        }
     }
 }
 

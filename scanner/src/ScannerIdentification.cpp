@@ -10,12 +10,23 @@
 #include <charconv>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <string_view>
 #include <vector>
 
 inline namespace COPIVA_PIXEL_NS {
 namespace {
 
-std::atomic<std::string*> traceTarget { nullptr };
+// Identifications may run on more than one thread at a time: the target
+// and what is appended to it are guarded together.
+std::mutex traceMutex;
+std::string* traceTarget = nullptr;
+
+void AppendTrace(std::string_view text)
+{
+    const std::lock_guard lock(traceMutex);
+    if (traceTarget) traceTarget->append(text);
+}
 
 void AppendNumber(std::string& text, int value)
 {
@@ -79,14 +90,15 @@ void BidiChannel::Identify(std::string& model)
         || (header[1] & scannerdriver::kStatusError) != 0)
         throw BidiException("Can't read from scanner\r\n");
     const int count = header[2] | (header[3] << 8);
-    if (std::string* trace = traceTarget.load()) {
-        *trace += "STX:\t";
-        AppendNumber(*trace, header[0]);
-        *trace += "\r\nStatus:\t";
-        AppendNumber(*trace, header[1]);
-        *trace += "\r\nBytes:\t";
-        AppendNumber(*trace, count);
-        *trace += "\r\n";
+    {
+        std::string trace = "STX:\t";
+        AppendNumber(trace, header[0]);
+        trace += "\r\nStatus:\t";
+        AppendNumber(trace, header[1]);
+        trace += "\r\nBytes:\t";
+        AppendNumber(trace, count);
+        trace += "\r\n";
+        AppendTrace(trace);
     }
     std::vector<std::uint8_t> info;
     try {
@@ -107,14 +119,13 @@ std::string BidiChannel::LookupScannerName(const ReplyHeader& header, std::span<
 
 int QueryScannerName(std::span<char, 32> name)
 {
-    std::string* trace = traceTarget.load();
     std::string model;
     try {
         BidiChannel channel;
         channel.Identify(model);
     } catch (const BidiException& failure) {
         model = "No Scanner Found";
-        if (trace) *trace += failure.GetMessage();
+        AppendTrace(failure.GetMessage());
         std::fill(name.begin(), name.end(), '\0');
         std::memcpy(name.data(), model.data(), model.size());
         return 0;
@@ -124,6 +135,10 @@ int QueryScannerName(std::span<char, 32> name)
     return 1;
 }
 
-void SetScannerTrace(std::string* trace) { traceTarget.store(trace); }
+void SetScannerTrace(std::string* trace)
+{
+    const std::lock_guard lock(traceMutex);
+    traceTarget = trace;
+}
 
 }

@@ -36,7 +36,7 @@ TEST(RepeatButtonMachine, StepsThroughPressRepeatsAndRelease)
               m.Press();
               m.Release();
           },
-          { "capture", "start 1 500", "command", "down", "release", "end", "stop", "up" } },
+          { "capture", "start 1 500", "down", "command", "release", "end", "stop", "up" } },
         { "held through two repeats",
           [](auto& m) {
               m.Press();
@@ -46,7 +46,7 @@ TEST(RepeatButtonMachine, StepsThroughPressRepeatsAndRelease)
               m.Tick(2);
               m.Release();
           },
-          { "capture", "start 1 500", "command", "down", "start 2 50", "command", "command", "release", "end", "stop",
+          { "capture", "start 1 500", "down", "command", "start 2 50", "command", "command", "release", "end", "stop",
             "up" } },
         { "release without a press still ends", [](auto& m) { m.Release(); }, { "end", "stop", "up" } },
         { "double click",
@@ -56,8 +56,8 @@ TEST(RepeatButtonMachine, StepsThroughPressRepeatsAndRelease)
               m.Press();
               m.Release();
           },
-          { "capture", "start 1 500", "command", "down", "release", "end", "stop", "up", "capture", "start 1 500",
-            "command", "down", "release", "end", "stop", "up" } },
+          { "capture", "start 1 500", "down", "command", "release", "end", "stop", "up", "capture", "start 1 500",
+            "down", "command", "release", "end", "stop", "up" } },
         { "capture lost while held",
           [](auto& m) {
               m.Press();
@@ -65,7 +65,7 @@ TEST(RepeatButtonMachine, StepsThroughPressRepeatsAndRelease)
               m.Abandon();
               m.Tick(2);
           },
-          { "capture", "start 1 500", "command", "down", "start 2 50", "release", "end", "stop", "up" } },
+          { "capture", "start 1 500", "down", "command", "start 2 50", "release", "end", "stop", "up" } },
         { "abandoned when idle does nothing", [](auto& m) { m.Abandon(); }, {} },
         { "a late repeat tick after release is ignored",
           [](auto& m) {
@@ -74,7 +74,7 @@ TEST(RepeatButtonMachine, StepsThroughPressRepeatsAndRelease)
               m.Tick(2);
               m.Tick(1);
           },
-          { "capture", "start 1 500", "command", "down", "release", "end", "stop", "up" } },
+          { "capture", "start 1 500", "down", "command", "release", "end", "stop", "up" } },
     };
     for (const auto& c : cases) {
         Recorder recorder;
@@ -127,6 +127,25 @@ TEST_F(RepeatWidget, HoldingRepeatsUntilHiddenOrDisabled)
         const int after = static_cast<int>(commands.count());
         QTest::qWait(200);
         EXPECT_EQ(commands.count(), after) << "no repeats once it stopped";
+        QTest::mouseRelease(&host, Qt::LeftButton, {}, QPoint(5, 5));
+    }
+}
+
+TEST_F(RepeatWidget, AReceiverThatDisablesOrHidesTheButtonLeavesItUp)
+{
+    for (const bool hide : { false, true }) {
+        button->show();
+        button->setEnabled(true);
+        const auto connection = QObject::connect(button, &CRepeatButton::command, [&] {
+            if (hide)
+                button->hide();
+            else
+                button->setEnabled(false);
+        });
+        QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, 10));
+        EXPECT_FALSE(button->isDown()) << hide;
+        EXPECT_FALSE(button->Pressed()) << hide;
+        QObject::disconnect(connection);
         QTest::mouseRelease(&host, Qt::LeftButton, {}, QPoint(5, 5));
     }
 }

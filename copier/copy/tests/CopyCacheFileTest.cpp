@@ -106,6 +106,16 @@ TEST(CopyCacheFile, ACacheThatCannotBeOpenedReportsItInsteadOfHoldingAPage)
     EXPECT_FALSE(reader.IsGood());
 }
 
+// The cache's headers claiming 0x7FFFFFFF x 0x7FFFFFFF pixels.
+std::string Largest(std::string bytes)
+{
+    for (const std::size_t at : { 18u, 22u }) {
+        bytes[at] = bytes[at + 1] = bytes[at + 2] = char(0xFF);
+        bytes[at + 3] = char(0x7F);
+    }
+    return bytes;
+}
+
 TEST(CopyCacheReader, ABadCacheHandsOutNoRows)
 {
     using Status = CopyCacheReader::Status;
@@ -135,6 +145,7 @@ TEST(CopyCacheReader, ABadCacheHandsOutNoRows)
         { "half a header", good.substr(0, 30), 6, 12, Status::BadHeader },
         { "nothing", "", 6, 12, Status::BadHeader },
         { "an empty scan", good, 0, 0, Status::BadHeader },
+        { "a header of the largest image", Largest(good), 0x7FFFFFFF, 0x7FFFFFFF, Status::BadHeader },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -173,6 +173,46 @@ TEST_F(PrintSinkTest, ARefusedStripShowsTheErrorAndTheScanGoesOn)
     EXPECT_EQ(fixture.Spooler().Count("AbortDoc"), 0);
 }
 
+TEST_F(PrintSinkTest, AFinishedDocumentThePrinterRefusesShowsTheError)
+{
+    // A stopped queue or a folder that cannot take the file answers at the end.
+    fixture.Spooler().endDocAnswer = platform::SP_ERROR;
+    Print({ .width = 13, .height = 30, .stripRows = 7 }, 1.25);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(fixture.Spooler().Count("EndDoc"), 1);
+    EXPECT_EQ(fixture.errorBoxes, 1);
+
+    // A cancelled copy is silent, whatever the end answers.
+    fixture.Spooler().refuse = [](int) {
+        PrintJob::RaiseAbortFlag();
+        return false;
+    };
+    Print({ .width = 13, .height = 30, .stripRows = 7 }, 1.25);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(fixture.errorBoxes, 1);
+}
+
+TEST_F(PrintSinkTest, AScanThatEndsShortPrintsItsLinesAndEndsThePage)
+{
+    Print({ .width = 13, .height = 30, .stripRows = 7, .endsAfter = 17 }, 1.25);
+    EXPECT_TRUE(done);
+    const auto& draws = fixture.Spooler().draws;
+    ASSERT_FALSE(draws.empty());
+    EXPECT_EQ(StackedRows(draws).height(), 17);
+    EXPECT_NEAR(bar.Position(), 1.0, 1e-9);
+    EXPECT_EQ(fixture.Spooler().Count("EndPage"), 1);
+    EXPECT_EQ(fixture.Spooler().Count("EndDoc"), 1);
+    EXPECT_EQ(fixture.Spooler().Count("AbortDoc"), 0);
+    EXPECT_EQ(fixture.errorBoxes, 0);
+
+    // No line at all is no page: the user is told.
+    fixture.Spooler().log.clear();
+    Print({ .width = 13, .height = 30, .stripRows = 7, .endsAfter = 0 }, 1.25);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(fixture.Spooler().Count("AbortDoc"), 1);
+    EXPECT_EQ(fixture.errorBoxes, 1);
+}
+
 TEST_F(PrintSinkTest, ACancelStopsTheScanAndAbortsTheDocument)
 {
     // The user cancels while the second strip is drawn.

@@ -214,8 +214,9 @@ protected:
         PrintJob::ClearAbortFlag();
     }
 
-    // The document on the bed of the source, at the scan's resolution.
-    void PlaceDocument(Source source, const Document& document, int dpi)
+    // The document on the bed of the source, at the scan's resolution; the
+    // driver's page may end early after `endAfter` lines.
+    void PlaceDocument(Source source, const Document& document, int dpi, int endAfter = 0)
     {
         if (source == Source::Pnm) {
             document.WritePpm(root_ / "document.ppm");
@@ -224,7 +225,7 @@ protected:
         document.WritePpm(root_ / "windows/TWAIN_32/KDFB/page.ppm");
         std::ofstream(root_ / "windows/TWAIN_32/KDFB/HXDRV32B.INI")
             << "Resolutions = " << dpi << "\nBedWidth = " << document.width * 100 / dpi
-            << "\nBedHeight = " << document.height * 100 / dpi << "\nPage = page.ppm\n";
+            << "\nBedHeight = " << document.height * 100 / dpi << "\nPage = page.ppm\nEndAfter = " << endAfter << "\n";
     }
 
     std::unique_ptr<Scanner> OpenScanner(Source source)
@@ -399,6 +400,32 @@ INSTANTIATE_TEST_SUITE_P(Sources, PrintedCopyOfOneScan,
                                            Copy { "DriverZoomed", Source::Driver, 100, 200, false }),
                          [](const ::testing::TestParamInfo<Copy>& info) { return std::string(info.param.name); });
 
+TEST_F(PrintedCopy, ADriverPageThatEndsEarlyPrintsItsLines)
+{
+    constexpr int kLines = 61;
+    const Document document = Document::Make(200, 150);
+    PlaceDocument(Source::Driver, document, 100, kLines);
+    PrinterDevice printer;
+    ASSERT_TRUE(printer.SetResolution(kPrinterDpi));
+    printer.SetImageRect({ 0.5, 0.75, 6.5, 8.75 });
+    CScanArea area;
+    CProgressBar bar;
+    {
+        ScannerHandle handle(OpenScanner(Source::Driver));
+        PrintSink sink(nullptr, &area, &printer, &bar, 1.0, handle.IsGray(), false);
+        ScanForCopy(handle, sink, document, 100, 100);
+        EXPECT_TRUE(sink.IsDone());
+    }
+    EXPECT_EQ(errorBoxes_, 0);
+    const auto page = Page(1);
+    ASSERT_TRUE(page) << "no page was printed";
+    // The lines that came, and white paper below them.
+    Document expected = document.Corrected(BuildCopyColorChain(settings_, {}, {}, 0).get());
+    expected.height = kLines;
+    expected.rgb.resize(std::size_t(expected.width) * kLines * 3);
+    ExpectPage(*page, printer, expected, 3);
+}
+
 // Three copies as the copy job makes them: one scan through the tee into the
 // cache file, then the further copies from the cache.
 class MultipleCopies : public PrintedCopy {
@@ -406,10 +433,10 @@ protected:
     enum class Fault { None, CancelInCopyTwo, CacheOnAFullDisk };
 
     // Answers what ended the copies: empty, "cancel" or "error".
-    std::string RunThreeCopies(Source source, Fault fault)
+    std::string RunThreeCopies(Source source, Fault fault, int scanDpi = 0)
     {
         document_ = Document::Make(source == Source::Pnm ? 301 : 200, source == Source::Pnm ? 227 : 150);
-        const int dpi = source == Source::Pnm ? 150 : 100;
+        const int dpi = scanDpi > 0 ? scanDpi : source == Source::Pnm ? 150 : 100;
         PlaceDocument(source, document_, dpi);
         printer_ = std::make_unique<PrinterDevice>();
         printer_->SetResolution(kPrinterDpi);
@@ -473,6 +500,25 @@ TEST_F(MultipleCopies, OneScanGivesThreeIdenticalPages)
         const auto further = Page(page);
         ASSERT_TRUE(further) << page;
         EXPECT_TRUE(further->rgb == first->rgb) << "page " << page << " differs from page 1";
+    }
+    EXPECT_EQ(errorBoxes_, 0);
+}
+
+TEST_F(MultipleCopies, ThreeCopiesAtAScaleOfOneAndAQuarterAreIdentical)
+{
+    // The usual copy: a 300 dpi printer over a 240 dpi scan.
+    ASSERT_EQ(RunThreeCopies(Source::Pnm, Fault::None, 240), "");
+    ASSERT_EQ(PageCount(), 3);
+    const auto first = Page(1);
+    ASSERT_TRUE(first);
+    for (int page = 2; page <= 3; ++page) {
+        const auto further = Page(page);
+        ASSERT_TRUE(further) << page;
+        ASSERT_EQ(further->rgb.size(), first->rgb.size());
+        long differ = 0;
+        for (std::size_t i = 0; i < first->rgb.size(); i += 3)
+            if (std::memcmp(&first->rgb[i], &further->rgb[i], 3) != 0) ++differ;
+        EXPECT_EQ(differ, 0) << "pixels of page " << page << " that differ from page 1";
     }
     EXPECT_EQ(errorBoxes_, 0);
 }

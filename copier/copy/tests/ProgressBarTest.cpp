@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -118,4 +120,28 @@ TEST(CProgressBar, AWorkerDrivesTheBarThroughTheGuiThread)
     worker.join();
     EXPECT_NEAR(form.bar->Position(), 0.5, 1e-9);
     EXPECT_EQ(form.BluePixels(), 42);
+}
+
+TEST(CProgressBar, AReaderNeverSeesHalfANewRange)
+{
+    CProgressBar bar;
+    std::atomic<bool> done { false };
+    std::thread worker([&] {
+        for (int i = 0; i < 2000; ++i) bar.SetRange(i % 2 ? 0.1 : 0.2, 0.9);
+        done = true;
+    });
+    long unusable = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const double fraction = bar.Fraction();
+        // A range of nothing for a moment divides by zero.
+        if (!std::isfinite(fraction)) ++unusable;
+    }
+    if (!done) {
+        ADD_FAILURE() << "the worker did not finish";
+        std::abort();
+    }
+    worker.join();
+    EXPECT_EQ(unusable, 0) << "fractions read while the range changed";
 }

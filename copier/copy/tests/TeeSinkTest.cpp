@@ -22,11 +22,11 @@ class TeeSinkTest : public ::testing::Test {
 protected:
     ~TeeSinkTest() override { PrintJob::ClearAbortFlag(); }
 
-    std::unique_ptr<TeeSink> ScanFirstCopy(std::ostream* cache, double scale = 2.0)
+    std::unique_ptr<TeeSink> ScanFirstCopy(std::ostream* cache, double scale = 2.0, int endsAfter = -1)
     {
         auto tee = std::make_unique<TeeSink>(nullptr, cache, &area, &printer, &bar, scale, false, false);
         auto owned = std::make_unique<PatternScanner>(
-            PatternScanner::Script { .width = kWidth, .height = kHeight, .stripRows = 7 });
+            PatternScanner::Script { .width = kWidth, .height = kHeight, .stripRows = 7, .endsAfter = endsAfter });
         scanner = owned.get();
         handle = std::make_unique<ScannerHandle>(std::move(owned));
         handle->Scan(*tee);
@@ -70,17 +70,17 @@ TEST_F(TeeSinkTest, FurtherCopiesArePagesOfTheSameDocumentIdenticalToTheFirst)
     for (int page = 2; page <= 3; ++page) {
         SCOPED_TRACE(page);
         const auto draws = spooler.DrawsOnPage(page);
-        // The first copy's strips again (so every page rounds alike), each
-        // described by a header of the rows read.
+        // The first copy's strips, each where it was and described by a
+        // header of the rows read.
         ASSERT_EQ(draws.size(), first.size());
         for (std::size_t i = 0; i < draws.size(); ++i) {
             EXPECT_EQ(draws[i].srcHeight, first[i].srcHeight);
             EXPECT_EQ(draws[i].header.biHeight, first[i].srcHeight);
-            EXPECT_EQ(draws[i].y, first[i].y);
-            EXPECT_EQ(draws[i].height, first[i].height);
             EXPECT_EQ(draws[i].header.biWidth, kWidth);
-            EXPECT_EQ(draws[i].x, first.front().x);
-            EXPECT_EQ(draws[i].width, first.front().width);
+            EXPECT_EQ(draws[i].x, first[i].x);
+            EXPECT_EQ(draws[i].y, first[i].y);
+            EXPECT_EQ(draws[i].width, first[i].width);
+            EXPECT_EQ(draws[i].height, first[i].height);
         }
         EXPECT_EQ(draws.front().y, first.front().y);
         EXPECT_EQ(draws.back().y + draws.back().height, first.back().y + first.back().height);
@@ -90,6 +90,30 @@ TEST_F(TeeSinkTest, FurtherCopiesArePagesOfTheSameDocumentIdenticalToTheFirst)
     EXPECT_EQ(spooler.Count("StartPage"), 3);
     EXPECT_EQ(spooler.Count("EndPage"), 3);
     EXPECT_EQ(spooler.Count("EndDoc"), 1);
+    EXPECT_EQ(spooler.Count("AbortDoc"), 0);
+    EXPECT_EQ(fixture.errorBoxes, 0);
+}
+
+TEST_F(TeeSinkTest, APageThatEndedShortGivesTheSameShortFurtherCopies)
+{
+    constexpr int kLines = 16;
+    std::stringstream cache(std::ios::in | std::ios::out | std::ios::binary);
+    RecordingSpooler& spooler = fixture.Spooler();
+    {
+        auto tee = ScanFirstCopy(&cache, 1.25, kLines);
+        ASSERT_TRUE(tee->IsDone());
+        ASSERT_TRUE(tee->IsCacheGood());
+        ASSERT_FALSE(spooler.draws.empty());
+        for (int copy = 2; copy <= 3; ++copy) {
+            cache.clear();
+            cache.seekg(0);
+            tee->PrintCopy(cache, spooler.draws.front().x, spooler.draws.front().y, false, nullptr);
+        }
+    }
+    const QImage firstRows = StackedRows(spooler.DrawsOnPage(1));
+    EXPECT_EQ(firstRows.height(), kLines);
+    for (int page = 2; page <= 3; ++page) EXPECT_TRUE(StackedRows(spooler.DrawsOnPage(page)) == firstRows) << page;
+    EXPECT_EQ(spooler.Count("EndPage"), 3);
     EXPECT_EQ(spooler.Count("AbortDoc"), 0);
     EXPECT_EQ(fixture.errorBoxes, 0);
 }
@@ -129,7 +153,7 @@ TEST_F(TeeSinkTest, ABadCacheGivesNoFurtherCopy)
         if (c.fault == Fault::OtherImage) bytes[18] = char(kWidth + 1);
         if (c.fault == Fault::CutShort) bytes.resize(bytes.size() - 1);
         std::istringstream cached(bytes);
-        FailingDevice failing(bytes, 54 + 304 * 15);
+        FailingDevice failing(bytes, 54 + 304 * 10); // within the second strip
         std::istream failingIn(&failing);
         std::istream& in = c.fault == Fault::ReadFails ? failingIn : cached;
 

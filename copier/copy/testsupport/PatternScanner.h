@@ -29,6 +29,7 @@ public:
         int firstLine = 0; // negative: the first strip starts above the image
         int overrun = 0;   // lines past the image in the last strip
         bool repeatFirstStrip = false;
+        int endsAfter = -1; // the image ends early after this many lines
         std::function<RgbPixel(int, int)> pixel = PatternPixel;
     };
     static constexpr RgbPixel StrayPixel { 1, 2, 3 };
@@ -59,7 +60,8 @@ public:
     {
         ++stripsRead;
         int first = next_;
-        int end = std::min(std::max(next_, 0) + script_.stripRows, script_.height);
+        const int last = script_.endsAfter >= 0 ? std::min(script_.endsAfter, script_.height) : script_.height;
+        int end = std::min(std::max(next_, 0) + script_.stripRows, last);
         const bool repeat = script_.repeatFirstStrip && stripsRead == 2;
         if (repeat) {
             first = 0;
@@ -67,7 +69,7 @@ public:
         } else {
             next_ = end;
         }
-        const bool done = next_ >= script_.height;
+        const bool done = next_ >= last;
         if (done && !repeat) end += script_.overrun;
         SetStripFirstLine(first);
         SetStripEndLine(end);

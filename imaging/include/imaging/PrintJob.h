@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 class CPrintAbortDlg;
+class PrinterContextHold;
 class PrinterDevice;
 class QWidget;
 
@@ -18,6 +21,11 @@ public:
     PrintJob& operator=(const PrintJob&) = delete;
 
     bool NextPage(bool showDialog, QWidget* parent);
+    // Closes the page (unless aborted) and the document, once; the
+    // destructor does it when nobody did; later calls answer the same. False when the document was not
+    // delivered: the printer refused it (a stopped queue, a folder that
+    // cannot take the file) or never started it. An aborted one answers true.
+    bool End();
     bool IsStarted() const { return started_; }
     // Lets the dialog work; true once the user cancelled.
     bool PumpMessages();
@@ -41,5 +49,9 @@ private:
 
     bool aborted_ = false;
     PrinterDevice* printer_;
+    // The printer keeps its context while the document is open.
+    std::unique_ptr<PrinterContextHold> hold_;
     bool started_ = false;
+    bool ended_ = false;
+    bool delivered_ = false;
 };

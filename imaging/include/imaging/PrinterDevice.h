@@ -17,6 +17,22 @@ namespace platform {
 class Spooler;
 }
 
+class PrinterDevice;
+
+// Held while a document is open on a printer's device context (the print
+// job, the chart's document): the printer keeps that context, and refuses to
+// change paper, media type, resolution or profile, until the hold goes.
+class PrinterContextHold {
+public:
+    explicit PrinterContextHold(PrinterDevice& printer);
+    ~PrinterContextHold();
+    PrinterContextHold(const PrinterContextHold&) = delete;
+    PrinterContextHold& operator=(const PrinterContextHold&) = delete;
+
+private:
+    PrinterDevice& printer_;
+};
+
 // The copier's selected printer: its names, its settings record for the
 // current media type, its device context, its papers, its printable area
 // and margins in inches, its resolutions and its media types.
@@ -32,7 +48,10 @@ public:
     void ReadDefaultPrinter();
     void SelectPrinter(const std::string& deviceName);
     void Refresh();
+    // A new context from the settings record; while a document is open the
+    // current one stays and is answered.
     platform::DeviceContext* CreatePrinterDC();
+    bool HasOpenDocument() const { return openDocuments_ > 0; }
     platform::DeviceContext* GetDC() const { return dc_.get(); }
     void SetProfileName(const std::string& modelName);
 
@@ -94,8 +113,11 @@ private:
     bool MergeIntoRecord(const platform::DevMode& fields);
     std::optional<std::vector<std::byte>> ReadSettingsFile(const std::string& fileName) const;
 
+    friend class PrinterContextHold;
+
     platform::Spooler& spooler_;
     PrinterDataReaders readers_;
+    int openDocuments_ = 0;
 
     double maxPaperWidth_ = 0.0;
     double maxPaperHeight_ = 0.0;

@@ -63,7 +63,11 @@ IniFile IniFile::Parse(std::string_view text)
                 line.value = Unquote(Trim(body.substr(equals + 1)));
             }
         }
-        file.lines_.push_back(std::move(line));
+        const bool empty = line.kind == Line::Other && line.text.empty();
+        if (empty && !file.lines_.empty() && file.lines_.back().kind == Line::Other && file.lines_.back().text.empty())
+            ++file.lines_.back().repeat;
+        else
+            file.lines_.push_back(std::move(line));
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
@@ -168,10 +172,11 @@ void IniFile::RemoveSection(std::string_view section)
 std::string IniFile::Text() const
 {
     std::string text;
-    for (const auto& line : lines_) {
-        text += line.text;
-        text += lineEnd_;
-    }
+    for (const auto& line : lines_)
+        for (std::size_t i = 0; i < line.repeat; ++i) {
+            text += line.text;
+            text += lineEnd_;
+        }
     return text;
 }
 

@@ -194,13 +194,33 @@ TEST_F(Profile, PrivateFilesByPathOrBareName)
 
 TEST_F(Profile, AFailedWriteLeavesTheOldFile)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    fs::create_directories(folder / "locked");
-    WriteAll(folder / "locked/a.ini", "[s]\nk=old\n");
-    chmod((folder / "locked").c_str(), 0500);
-    EXPECT_FALSE(platform::WritePrivateProfileString("s", "k", "new", (folder / "locked/a.ini").string()));
-    chmod((folder / "locked").c_str(), 0700);
-    EXPECT_EQ(ReadAll(folder / "locked/a.ini"), "[s]\nk=old\n");
+    // The new text goes to a work file beside the old one first; here that
+    // work file is on a full disk, which fails the write for root too.
+    ASSERT_TRUE(fs::exists("/dev/full"));
+    const fs::path ini = folder / "a.ini";
+    WriteAll(ini, "[s]\nk=old\n");
+    fs::path work = ini;
+    work += ".tmp" + std::to_string(getpid());
+    fs::create_symlink("/dev/full", work);
+    EXPECT_FALSE(platform::WritePrivateProfileString("s", "k", "new", ini.string()));
+    EXPECT_EQ(ReadAll(ini), "[s]\nk=old\n");
+    EXPECT_FALSE(fs::is_symlink(work)) << "the work file stayed";
+    EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
+TEST(IniFile, RunsOfEmptyLinesAreKeptExactly)
+{
+    // Ten megabytes of line ends around two sections (a hostile file that
+    // once took gigabytes to hold).
+    std::string text = "[a]\nk=1\n" + std::string(5'000'000, '\n') + "[b]\nj=2\n" + std::string(5'000'000, '\n');
+    auto file = platform::IniFile::Parse(text);
+    EXPECT_EQ(file.Value("a", "k"), "1");
+    EXPECT_EQ(file.Value("b", "j"), "2");
+    EXPECT_EQ(file.Text(), text);
+    file.SetValue("a", "m", "3");
+    const std::string changed = file.Text();
+    EXPECT_EQ(changed.size(), text.size() + 4);
+    EXPECT_EQ(platform::IniFile::Parse(changed).Value("a", "m"), "3");
 }
 
 TEST_F(Profile, AWriteThatCannotHappenAnswersFalse)

@@ -161,7 +161,10 @@ void EmulatedScanner::AcquireImage(std::uint8_t* buffer, std::uint32_t bytes, Ac
     Acquisition& a = *acquisition_;
     record->width = static_cast<std::int32_t>(a.width);
     record->height = static_cast<std::int32_t>(a.height);
-    const std::uint32_t remaining = a.aborted ? 0 : a.height - a.nextLine;
+    // A page that ends early ends where the configuration says.
+    const std::uint32_t end
+        = config_.endAfter > 0 ? std::min<std::uint32_t>(a.height, std::uint32_t(config_.endAfter)) : a.height;
+    const std::uint32_t remaining = a.aborted || a.nextLine >= end ? 0 : end - a.nextLine;
     if (remaining == 0) {
         // Drained: nothing more, and the end is said again.
         record->status = 1;
@@ -193,7 +196,7 @@ void EmulatedScanner::AcquireImage(std::uint8_t* buffer, std::uint32_t bytes, Ac
     a.nextLine += lines;
     record->status = 1;
     record->linesDelivered = static_cast<std::int32_t>(lines);
-    record->lastLines = a.nextLine == a.height ? 1 : 0;
+    record->lastLines = a.nextLine >= end ? 1 : 0;
 }
 
 void EmulatedScanner::Abort()

@@ -1,5 +1,6 @@
 #include "EmulatorConfig.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -75,7 +76,8 @@ EmulatorConfig EmulatorConfig::Parse(std::string_view text, const std::filesyste
         bool ok = true;
         if (key == "Resolutions") {
             auto values = Numbers<std::uint16_t>(value);
-            ok = values && !values->empty();
+            // A resolution of 0 dpi would leave no range to scan at.
+            ok = values && !values->empty() && std::find(values->begin(), values->end(), 0) == values->end();
             if (ok) config.resolutions = *values;
         } else if (key == "BedWidth") {
             ok = One(value, config.bedWidth);
@@ -108,6 +110,10 @@ EmulatorConfig EmulatorConfig::Parse(std::string_view text, const std::filesyste
             int lines = 0;
             ok = One(value, lines) && lines >= 0;
             if (ok) config.shortDelivery = lines;
+        } else if (key == "EndAfter") {
+            int lines = 0;
+            ok = One(value, lines) && lines >= 0;
+            if (ok) config.endAfter = lines;
         } else if (key == "OversizeImage") {
             ok = Flag(value, config.oversizeImage);
         } else {

@@ -28,6 +28,7 @@ struct EmulatorConfig {
     bool refuseCommands = false; // PMWrite sends nothing
     bool badHeader = false;      // the identity reply carries the error status bit
     int shortDelivery = 0;       // > 0: at most this many lines per PMAcquireImage
+    int endAfter = 0;            // > 0: the image ends early after this many lines
     bool oversizeImage = false;  // PMInitAcquire reports a width far beyond the bed
 
     // Unknown keys and malformed values are reported in `problems` and the

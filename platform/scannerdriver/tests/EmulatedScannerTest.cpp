@@ -11,7 +11,9 @@
 #include <string>
 
 using namespace scannerdriver;
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::Not;
 
 namespace {
 
@@ -59,6 +61,17 @@ TEST(PageImage, ReadsColourGreyAndWideSamples)
     auto wide = PageImage::Parse(std::string("P5 1 1 65535\n") + std::string("\xFF\xFF", 2));
     ASSERT_TRUE(wide);
     EXPECT_EQ(*wide->Pixel(0, 0), 255);
+}
+
+TEST(EmulatorConfig, AResolutionOfNothingIsRefused)
+{
+    for (const char* text : { "Resolutions = 0\n", "Resolutions = 300, 0\n" }) {
+        std::vector<std::string> problems;
+        const auto config = EmulatorConfig::Parse(text, "/cfg", &problems);
+        EXPECT_EQ(problems.size(), 1u) << text;
+        ASSERT_FALSE(config.resolutions.empty());
+        EXPECT_THAT(config.resolutions, Not(Contains(0))) << text;
+    }
 }
 
 TEST(EmulatorConfig, ReadsItsKeysAndReportsTheRest)

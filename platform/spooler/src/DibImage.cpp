@@ -5,6 +5,13 @@
 
 namespace platform {
 
+QImage StretchSource(const QImage& source, int destWidth, int destHeight, int stretchMode)
+{
+    const bool shrinks = destWidth < source.width() || destHeight < source.height();
+    if (stretchMode != HALFTONE || !shrinks || destWidth <= 0 || destHeight <= 0) return source;
+    return source.scaled(destWidth, destHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 QImage DibRowsToImage(const void* bits, const BitmapInfoHeader& header, int xSrc, int ySrc, int srcWidth, int srcHeight)
 {
     if (!bits || header.biSize < sizeof(BitmapInfoHeader) || header.biBitCount != 24 || header.biCompression != 0

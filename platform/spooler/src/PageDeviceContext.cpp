@@ -153,7 +153,8 @@ int PageDeviceContext::StretchDIBits(int xDest, int yDest, int destWidth, int de
     if (state_ != State::InPage || destWidth <= 0 || destHeight <= 0) return GDI_ERROR;
     const QImage image = DibRowsToImage(bits, header, xSrc, ySrc, srcWidth, srcHeight);
     if (image.isNull()) return GDI_ERROR;
-    painter_->drawImage(QRect(xDest, yDest, destWidth, destHeight), image);
+    painter_->drawImage(QRect(xDest, yDest, destWidth, destHeight),
+                        StretchSource(image, destWidth, destHeight, stretchMode_));
     return srcHeight;
 }
 

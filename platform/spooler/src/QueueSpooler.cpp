@@ -1,5 +1,6 @@
 #include "QueueSpooler.h"
 
+#include "FolderDelivery.h"
 #include "PageDeviceContext.h"
 #include "platform/Folders.h"
 #include "platform/Profile.h"
@@ -108,20 +109,6 @@ int QueueDefaultResolution(const QPrinterInfo& info)
     return dpi > 0 ? dpi : kPdfDefaultDpi;
 }
 
-std::string SafeFileStem(std::string_view docName)
-{
-    // A document name must never reach outside the output folder.
-    std::string stem;
-    for (const char c : docName) {
-        const auto u = static_cast<unsigned char>(c);
-        stem += (c == '/' || c == '\\' || u < 0x20 || u == 0x7f) ? '_' : c;
-    }
-    const auto first = stem.find_first_not_of(". ");
-    stem = first == std::string::npos ? std::string() : stem.substr(first);
-    if (stem.size() > 120) stem.resize(120);
-    return stem.empty() ? std::string("document") : stem;
-}
-
 std::optional<std::filesystem::path> MakeWorkFile(const std::filesystem::path& folder, const char* prefix)
 {
     std::string pattern = (folder / prefix).string() + "XXXXXX";
@@ -139,20 +126,16 @@ public:
         std::error_code error;
         std::filesystem::create_directories(folder_, error);
         if (error || !std::filesystem::is_directory(folder_, error)) return std::nullopt;
-        return MakeWorkFile(folder_, ".copiva-print-");
+        // Drawn outside the user's folder, so that a crash leaves nothing there.
+        std::filesystem::path temp = TempDirectory();
+        if (temp.empty()) temp = folder_;
+        return MakeWorkFile(temp, "copiva-print-");
     }
 
     bool Deliver(const std::filesystem::path& workFile, const std::string& docName) override
     {
-        const std::string stem = SafeFileStem(docName);
-        for (int n = 1; n < 10000; ++n) {
-            const std::string name = n == 1 ? stem + ".pdf" : stem + " (" + std::to_string(n) + ").pdf";
-            const std::filesystem::path target = folder_ / name;
-            // A hard link never replaces a file that is already there.
-            if (::link(workFile.c_str(), target.c_str()) == 0) return true;
-            if (errno != EEXIST) return false;
-        }
-        return false;
+        return DeliverIntoFolder(workFile, folder_, SafeFileStem(docName),
+                                 [](const char* from, const char* to) { return ::link(from, to); });
     }
 
 private:

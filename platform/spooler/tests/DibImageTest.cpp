@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 using namespace platform;
@@ -81,4 +82,27 @@ TEST(DibRowsToImage, RefusesWhatTheRowsDoNotHold)
     for (const Case& c : cases)
         EXPECT_TRUE(DibRowsToImage(bits.data(), c.header, c.x, c.y, c.w, c.h).isNull()) << c.what;
     EXPECT_TRUE(DibRowsToImage(nullptr, Header(4), 0, 0, 1, 1).isNull());
+}
+
+TEST(StretchSource, HalftoneAveragesWhenShrinkingAndOnlyThen)
+{
+    // One-pixel black and white columns: nearest-neighbour at 80 % keeps
+    // pure black and white, averaging gives greys.
+    QImage stripes(50, 4, QImage::Format_RGB888);
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x) stripes.setPixelColor(x, y, x % 2 ? Qt::white : Qt::black);
+    const auto greys = [](const QImage& image) {
+        int count = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const int level = qGray(image.pixel(x, 0));
+            if (level > 40 && level < 215) ++count;
+        }
+        return count;
+    };
+    const QImage shrunk = StretchSource(stripes, 40, 3, HALFTONE);
+    EXPECT_EQ(shrunk.size(), QSize(40, 3));
+    EXPECT_GE(greys(shrunk), 20);
+    for (const auto& [width, height, mode] :
+         { std::tuple { 40, 3, COLORONCOLOR }, std::tuple { 100, 8, HALFTONE }, std::tuple { 50, 4, HALFTONE } })
+        EXPECT_TRUE(StretchSource(stripes, width, height, mode) == stripes) << width << " " << mode;
 }

@@ -1,5 +1,7 @@
 #include "platform/Spooler.h"
 
+#include "FolderDelivery.h"
+
 #include "platform/Profile.h"
 #include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TempFolder.h"
@@ -8,7 +10,13 @@
 
 #include <cups/cups.h>
 
+#include <QImage>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 using namespace platform;
@@ -225,4 +233,104 @@ TEST_F(PdfPrinter, MergeCompletesThePaperAndKeepsTheRest)
     DevModeRecord foreign("Copiva PDF", 1, 8);
     EXPECT_FALSE(ActiveSpooler().MergeDevMode(kPdfPrinterName, foreign)) << "another driver part size";
     EXPECT_FALSE(ActiveSpooler().MergeDevMode("no such printer", *record));
+}
+
+TEST_F(PdfPrinter, WorkFilesStayOutOfTheFolderAndAFolderThatVanishedRefusesTheDocument)
+{
+    const auto dc = Context(300);
+    ASSERT_GT(dc->StartDoc({ "Copiva Print" }), 0);
+    ASSERT_GT(dc->StartPage(), 0);
+    // A crash now would leave nothing in the user's folder.
+    EXPECT_TRUE(Files().empty());
+    ASSERT_GT(dc->EndPage(), 0);
+    std::filesystem::remove_all(output_.Path() / "out");
+    EXPECT_EQ(dc->EndDoc(), SP_ERROR);
+}
+
+TEST_F(PdfPrinter, HalftoneShrinksSmoothlyAndColorOnColorKeepsPixels)
+{
+    // One-pixel black and white columns drawn at 80 %: averaged they are
+    // grey on the page, nearest-neighbour they stay black and white.
+    constexpr int kWidth = 100, kRows = 20;
+    std::vector<unsigned char> bits(std::size_t(kWidth) * 3 * kRows);
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kWidth; ++x) std::fill_n(&bits[(std::size_t(y) * kWidth + x) * 3], 3, x % 2 ? 255 : 0);
+    BitmapInfoHeader header;
+    header.biWidth = kWidth;
+    header.biHeight = kRows;
+    for (const int mode : { HALFTONE, COLORONCOLOR }) {
+        SCOPED_TRACE(mode);
+        const auto dc = Context(300);
+        ASSERT_GT(dc->StartDoc({ "stripes" }), 0);
+        ASSERT_GT(dc->StartPage(), 0);
+        dc->SetStretchBltMode(mode);
+        ASSERT_EQ(dc->StretchDIBits(0, 0, 80, 16, 0, 0, kWidth, kRows, bits.data(), header), kRows);
+        ASSERT_GT(dc->EndPage(), 0);
+        ASSERT_GT(dc->EndDoc(), 0);
+        const auto pdf = output_.Path() / "out" / "stripes.pdf";
+        const auto png = output_.Path() / "page.png";
+        const std::string command
+            = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r300 -dInterpolateControl=0 -sOutputFile='"
+            + png.string() + "' '" + pdf.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const QImage page(QString::fromStdString(png.string()));
+        ASSERT_FALSE(page.isNull());
+        // The printable area starts a quarter inch in.
+        int greys = 0;
+        for (int x = 75; x < 75 + 80; ++x) {
+            const int level = qGray(page.pixel(x, 75 + 8));
+            if (level > 40 && level < 215) ++greys;
+        }
+        if (mode == HALFTONE)
+            EXPECT_GE(greys, 40);
+        else
+            EXPECT_LT(greys, 8);
+        std::filesystem::remove(pdf);
+    }
+}
+
+TEST(FolderDelivery, AFolderWithoutHardLinksGetsACopyAndNothingIsReplaced)
+{
+    TempFolder folder;
+    const auto work = folder.Path() / "work";
+    const auto out = folder.Path() / "out";
+    std::filesystem::create_directories(out);
+    std::ofstream(work, std::ios::binary) << std::string(200000, 'p');
+    std::ofstream(out / "doc.pdf") << "kept";
+    int links = 0;
+    const HardLink noLinks = [&links](const char*, const char*) {
+        ++links;
+        errno = EPERM;
+        return -1;
+    };
+    ASSERT_TRUE(DeliverIntoFolder(work, out, "doc", noLinks));
+    ASSERT_TRUE(DeliverIntoFolder(work, out, "doc", noLinks));
+    EXPECT_GT(links, 0);
+    const auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(read(out / "doc.pdf"), "kept");
+    EXPECT_EQ(read(out / "doc (2).pdf"), std::string(200000, 'p'));
+    EXPECT_EQ(read(out / "doc (3).pdf"), std::string(200000, 'p'));
+    // A folder that cannot take the file leaves nothing behind.
+    EXPECT_FALSE(DeliverIntoFolder(work, folder.Path() / "gone", "doc", noLinks));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "gone"));
+}
+
+TEST(FolderDelivery, LongNamesAreCutBetweenCharacters)
+{
+    const std::string e = "\xc3\xa9";        // é, two bytes
+    const std::string euro = "\xe2\x82\xac"; // three bytes
+    struct Case {
+        std::string name, stem;
+    };
+    const Case cases[] = {
+        { std::string(119, 'a') + e + "b", std::string(119, 'a') },
+        { std::string(118, 'a') + e + "b", std::string(118, 'a') + e },
+        { std::string(118, 'a') + euro, std::string(118, 'a') },
+        { std::string(117, 'a') + euro + "b", std::string(117, 'a') + euro },
+        { "../" + e, "_" + e },
+    };
+    for (const Case& c : cases) EXPECT_EQ(SafeFileStem(c.name), c.stem) << c.name;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -102,8 +103,12 @@ bool CTarnDib::CreateBitmap(QImage& bitmap, const QList<QRgb>* palette, const QR
         }
     }
     if (header_.xDpi > 0 && header_.yDpi > 0) {
-        image.setDotsPerMeterX(qRound(header_.xDpi * 10000.0 / 254.0));
-        image.setDotsPerMeterY(qRound(header_.yDpi * 10000.0 / 254.0));
+        // A block's resolution may be anything its 32-bit field holds.
+        const auto dotsPerMetre = [](std::int32_t dpi) {
+            return qRound(std::min(dpi * 10000.0 / 254.0, double(std::numeric_limits<int>::max() - 1)));
+        };
+        image.setDotsPerMeterX(dotsPerMetre(header_.xDpi));
+        image.setDotsPerMeterY(dotsPerMetre(header_.yDpi));
     }
     bitmap = std::move(image);
     return true;

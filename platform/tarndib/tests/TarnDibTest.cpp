@@ -152,6 +152,17 @@ TEST(TarnDibAttach, TakesWellFormedBlocksInPlace)
     }
 }
 
+TEST(TarnDibAttach, TheLargestResolutionFieldStillDisplays)
+{
+    const auto bytes = MakeDib({ .pelsPerMetre = 0xFFFFFFFF });
+    CTarnDib dib;
+    ASSERT_TRUE(dib.Attach(Block(bytes), bytes.size()));
+    QImage image;
+    ASSERT_TRUE(dib.CreateBitmap(image));
+    EXPECT_GT(image.dotsPerMeterX(), 0);
+    EXPECT_GT(image.dotsPerMeterY(), 0);
+}
+
 TEST(TarnDibAttach, RefusesBlocksThatDoNotHoldAWholeImage)
 {
     struct Case {

@@ -38,9 +38,10 @@ TEST_P(CubeCreateTest, AcceptsOnlyThreeChannelsAndPowerOfTwoPlusOne)
 INSTANTIATE_TEST_SUITE_P(Dims, CubeCreateTest,
                          ::testing::Values(CreateCase { 3, 9, 1, 3, 32, 31, 729 },
                                            CreateCase { 3, 3, 1, 1, 128, 127, 27 },
-                                           CreateCase { 3, 17, 1, 4, 16, 15, 4913 }, CreateCase { 3, 10, 0 },
-                                           CreateCase { 1, 9, 0 }, CreateCase { 3, 2, 0 }, CreateCase { 3, 1, 0 },
-                                           CreateCase { 4, 9, 0 }, CreateCase { 3, 513, 0 }));
+                                           CreateCase { 3, 17, 1, 4, 16, 15, 4913 },
+                                           CreateCase { 3, 10, 0, 0, 0, 0, 0 }, CreateCase { 1, 9, 0, 0, 0, 0, 0 },
+                                           CreateCase { 3, 2, 0, 0, 0, 0, 0 }, CreateCase { 3, 1, 0, 0, 0, 0, 0 },
+                                           CreateCase { 4, 9, 0, 0, 0, 0, 0 }, CreateCase { 3, 513, 0, 0, 0, 0, 0 }));
 
 TEST(CubeTest, CreateStartsEveryNodeAtZeroEvenOverAnEarlierCube)
 {

@@ -42,6 +42,9 @@ private:
         enum Kind { Other, Section, Entry } kind = Other;
         std::string name;  // section name or key, trimmed
         std::string value; // entry value, trimmed and unquoted
+        // Empty lines in a row are kept as one, so that a file of nothing
+        // but line ends costs no more memory than its size.
+        std::size_t repeat = 1;
     };
 
     // Index of the section's header line, or npos.

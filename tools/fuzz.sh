@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets in fuzz/ with clang's libFuzzer under AddressSanitizer
+# and UndefinedBehaviorSanitizer and runs each briefly from seeds of our own
+# writers and golden files: tools/fuzz.sh [seconds per target] (default 5).
+# A crash, a leak or undefined behaviour fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-5}
+out=build-fuzz
+mkdir -p "$out"
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined,float-cast-overflow -fno-sanitize-recover=all
+       -Iplatform/ini/include -Iplatform/system/include -Iimaging/include -Iplatform/scannerdriver/src)
+declare -A sources=(
+  [IniFileFuzz]="platform/ini/src/IniFile.cpp platform/system/src/WindowsPath.cpp"
+  [CapsFileFuzz]="imaging/src/ProfileDataFormats.cpp"
+  [ModeNamesFuzz]="imaging/src/ProfileDataFormats.cpp"
+  [ScannerFileFuzz]="imaging/src/ProfileDataFormats.cpp"
+  [EmulatorConfigFuzz]="platform/scannerdriver/src/EmulatorConfig.cpp"
+  [PageImageFuzz]="platform/scannerdriver/src/PageImage.cpp"
+  [DibBlockFuzz]="platform/tarndib/src/TarnDib.cpp platform/tarndib/src/TarnDisplay.cpp platform/tarndib/src/TarnPalette.cpp platform/tarndib/src/TarnResize.cpp"
+)
+# Targets that need Qt's image types.
+declare -A qt=([DibBlockFuzz]=1)
+declare -A seeds=(
+  [IniFileFuzz]="tools/fuzz-seeds/ini"
+  [CapsFileFuzz]="imaging/tests/golden/caps_v1.dat imaging/tests/golden/caps_v2.dat"
+  [ModeNamesFuzz]="imaging/tests/golden/modes.mod"
+  [ScannerFileFuzz]="imaging/tests/golden/kfb600.dat imaging/tests/golden/ktwain.dat"
+  [EmulatorConfigFuzz]="tools/fuzz-seeds/emulator"
+  [PageImageFuzz]="tools/fuzz-seeds/page"
+  [DibBlockFuzz]="tools/fuzz-seeds/dib"
+)
+for target in "${!sources[@]}"; do
+  extra=()
+  if [ -n "${qt[$target]:-}" ]; then
+    # shellcheck disable=SC2207
+    extra=(-Iplatform/tarndib/include -fPIC $(pkg-config --cflags --libs Qt6Gui))
+  fi
+  # shellcheck disable=SC2086
+  clang++ "${flags[@]}" "fuzz/$target.cpp" ${sources[$target]} "${extra[@]}" -o "$out/$target"
+  corpus="$out/$target.corpus"
+  rm -rf "$corpus"
+  mkdir -p "$corpus"
+  for seed in ${seeds[$target]}; do
+    if [ -d "$seed" ]; then cp "$seed"/* "$corpus"/; else cp "$seed" "$corpus"/; fi
+  done
+  echo "== $target (${seconds}s)"
+  "$out/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "$corpus" 2>"$out/$target.log" \
+    || { tail -n 40 "$out/$target.log"; exit 1; }
+done
+echo "fuzz targets ran clean"
