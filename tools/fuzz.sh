@@ -12,12 +12,12 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined,float-cast-overflow
        -Iplatform/ini/include -Iplatform/system/include -Iimaging/include -Iplatform/scannerdriver/src)
 declare -A sources=(
   [IniFileFuzz]="platform/ini/src/IniFile.cpp platform/system/src/WindowsPath.cpp"
-  [CapsFileFuzz]="imaging/src/ProfileDataFormats.cpp"
-  [ModeNamesFuzz]="imaging/src/ProfileDataFormats.cpp"
-  [ScannerFileFuzz]="imaging/src/ProfileDataFormats.cpp"
+  [CapsFileFuzz]="imaging/src/ProfileDataFormats.cpp platform/system/src/ByteStream.cpp"
+  [ModeNamesFuzz]="imaging/src/ProfileDataFormats.cpp platform/system/src/ByteStream.cpp"
+  [ScannerFileFuzz]="imaging/src/ProfileDataFormats.cpp platform/system/src/ByteStream.cpp"
   [EmulatorConfigFuzz]="platform/scannerdriver/src/EmulatorConfig.cpp"
   [PageImageFuzz]="platform/scannerdriver/src/PageImage.cpp"
-  [DibBlockFuzz]="platform/tarndib/src/TarnDib.cpp platform/tarndib/src/TarnDisplay.cpp platform/tarndib/src/TarnPalette.cpp platform/tarndib/src/TarnResize.cpp"
+  [DibBlockFuzz]="platform/tarndib/src/TarnDib.cpp platform/tarndib/src/TarnDisplay.cpp platform/tarndib/src/TarnPalette.cpp platform/tarndib/src/TarnResize.cpp platform/system/src/ByteStream.cpp"
 )
 # Targets that need Qt's image types.
 declare -A qt=([DibBlockFuzz]=1)
