@@ -170,6 +170,9 @@ void CScanChartPage::UpdateText()
     SubstituteArgs1(text, "Por favor, inserte la página %1 de los patrones de corrección de color en el escáner.",
                     std::to_string(chartPage_ + 1));
     request_->setText(QString::fromStdString(text));
+    // The wrapped texts change height: lay the page out again.
+    layout()->invalidate();
+    layout()->activate();
 }
 
 int CScanChartPage::OnQuerySiblings(int first, int)

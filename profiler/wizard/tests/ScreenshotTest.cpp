@@ -1,0 +1,54 @@
+// Every page as a person sees it, written into the build tree to be looked at.
+#include "WizardFixture.h"
+
+#include <QDir>
+#include <QPixmap>
+
+namespace {
+
+class Screenshots : public WizardFixture {
+protected:
+    void Shoot(const char* name)
+    {
+        const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR "/screenshots");
+        QDir().mkpath(folder);
+        sheet_->show();
+        sheet_->adjustSize();
+        const QPixmap shot = sheet_->grab();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(folder + "/" + name + ".png"));
+    }
+};
+
+}
+
+TEST_F(Screenshots, EveryPage)
+{
+    Shoot("1-welcome");
+    ChooseAdd();
+    Next();
+    Shoot("2-printer");
+    Next();
+    ChooseScanner(kScannerA);
+    Shoot("3-scanner");
+    Next();
+    NameMode("720ppp Papel Normal");
+    Shoot("4-mode");
+    Next();
+    Shoot("5-print-chart");
+    Next();
+    Shoot("6-scan-chart-page-1");
+    PrintPaper("720ppp Papel Normal");
+    LayOnBed(0);
+    Next();
+    Shoot("7-scan-chart-page-2");
+    LayOnBed(1);
+    Next();
+    ASSERT_EQ(Active()->TemplateId(), CFinishPage::kTemplate);
+    Shoot("8-finish");
+    PageOf<CFinishPage>()->ContinueChoice()->click();
+    Next();
+    ChooseDelete();
+    Next();
+    Shoot("9-delete");
+}
