@@ -123,8 +123,8 @@ protected:
     }
     void LayOnBed(int page) { *paper_ = printed_.at(static_cast<std::size_t>(page)); }
 
-    // From the welcome page: a new mode, printed and scanned page by page.
-    void AddMode(const std::string& name, const char* scanner = kScannerA)
+    // From the welcome page to the print-chart page of a new mode.
+    void ToPrintChart(const std::string& name, const char* scanner = kScannerA)
     {
         ChooseAdd();
         Next();
@@ -133,6 +133,12 @@ protected:
         Next();
         NameMode(name);
         Next();
+    }
+
+    // From the welcome page: a new mode, printed and scanned page by page.
+    void AddMode(const std::string& name, const char* scanner = kScannerA)
+    {
+        ToPrintChart(name, scanner);
         Next();
         PrintPaper(name);
         LayOnBed(0);
