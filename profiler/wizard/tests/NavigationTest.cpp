@@ -1,7 +1,11 @@
 // The wizard's moves from page to page, driven as a person drives them.
 #include "WizardFixture.h"
 
+#include "platform/WinHelp.h"
+
 #include <QPushButton>
+
+#include <cstdlib>
 
 namespace {
 
@@ -216,4 +220,26 @@ TEST_F(Nav, PagesRefuseMissingChoices)
     Next();
     EXPECT_EQ(Template(Active()), CModePage::kTemplate);
     EXPECT_EQ(messages_.back(), "Por favor, entre el nombre del modo.");
+}
+
+TEST_F(Nav, HelpOpensTheContentsPageOnEveryPage)
+{
+    std::vector<platform::HelpRequest> requests;
+    platform::SetHelpHook([&requests](const platform::HelpRequest& request) {
+        requests.push_back(request);
+        return true;
+    });
+    platform::SetApplicationHelpFile(
+        (std::filesystem::path(std::getenv("COPIVA_BUILD_PROGRAM_DIR")) / "Tintvo.hlp").string());
+    ChooseAdd();
+    for (int page = 0; page < 3; ++page) {
+        sheet_->helpRequested();
+        Next();
+    }
+    platform::SetHelpHook({});
+    ASSERT_EQ(requests.size(), 3u);
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.command, platform::HELP_CONTENTS);
+        EXPECT_FALSE(request.page.empty());
+    }
 }
