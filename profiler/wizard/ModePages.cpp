@@ -1,6 +1,7 @@
 #include "ModePages.h"
 
 #include "MessageWnd.h"
+#include "PrinterOptionsDialog.h"
 #include "PrinterSurface.h"
 #include "StoreNames.h"
 #include "TextSubstitution.h"
@@ -62,10 +63,17 @@ void CModePage::OnPrinterSetup()
         services_.message(this, "Se ha producido un error al obtener información de la impresora.");
         return;
     }
-    if (platform::ActiveSpooler().ShowDevModeDialog(data_.printer->GetName(), *settings, true)) {
-        chosen_ = std::move(settings);
-        chosenFor_ = data_.printer->GetName();
+    std::vector<int> resolutions;
+    if (const auto listed = platform::ActiveSpooler().Resolutions(data_.printer->GetName(), &*settings))
+        for (const platform::ResolutionInfo& r : *listed) resolutions.push_back(r.x);
+    PrinterOptionsDialog dialog(ReadQueueOptions(data_.printer->GetName(), resolutions), *settings, this);
+    if (!services_.runOptionsDialog(dialog)) return;
+    if (!dialog.Apply()) {
+        services_.message(this, "Las opciones elegidas no caben en la configuración de la impresora.");
+        return;
     }
+    chosen_ = dialog.Record();
+    chosenFor_ = data_.printer->GetName();
 }
 
 int CModePage::OnWizardNext()

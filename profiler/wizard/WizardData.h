@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class PrinterOptionsDialog;
 class QObject;
 class QWidget;
 
@@ -28,6 +29,8 @@ struct WizardServices {
     std::function<std::vector<DetectedScanner>(std::function<void(const std::vector<DetectedScanner>&)> later)>
         listScanners;
     std::function<std::unique_ptr<ScannerHandle>(const DetectedScanner& entry, QObject* parent)> openScanner;
+    // Shows the printer options dialog; true when the person accepted it.
+    std::function<bool(PrinterOptionsDialog& dialog)> runOptionsDialog;
 
     static WizardServices Installed();
 };

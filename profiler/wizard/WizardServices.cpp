@@ -1,5 +1,7 @@
 #include "WizardData.h"
 
+#include "PrinterOptionsDialog.h"
+
 #include "scanner/DriverScanner.h"
 #include "scanner/ScannerListLoader.h"
 #include "scanner/TwainScanner.h"
@@ -39,5 +41,6 @@ WizardServices WizardServices::Installed()
         if (entry.kind == DetectedScanner::DriverKind) return CreateDriverScannerHandle();
         return std::make_unique<ScannerHandle>(std::make_unique<TwainScanner>(entry.twainProductName, parent));
     };
+    services.runOptionsDialog = [](PrinterOptionsDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
     return services;
 }

@@ -52,3 +52,23 @@ TEST_F(Screenshots, EveryPage)
     Next();
     Shoot("9-delete");
 }
+
+TEST_F(Screenshots, PrinterOptionsDialog)
+{
+    std::vector<QueueOption> options {
+        { QueueOption::Kind::Resolution, "", "Resolución", { { "360", "360 ppp" }, { "720", "720 ppp" } }, "720" },
+        { QueueOption::Kind::Colour, "", "Color", { { "2", "Color" }, { "1", "Blanco y negro" } }, "2" },
+        { QueueOption::Kind::QueueKeyword,
+          "media-type",
+          "Tipo de papel",
+          { { "stationery", "Papel normal" }, { "photographic-glossy", "Fotográfico brillante" } },
+          "stationery" },
+        { QueueOption::Kind::QueueKeyword, "print-quality", "Calidad", { { "4", "Normal" }, { "5", "Alta" } }, "4" },
+    };
+    PrinterOptionsDialog dialog(options, *spooler_.DefaultDevMode(kPrinter));
+    dialog.show();
+    dialog.adjustSize();
+    const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR "/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(dialog.grab().save(folder + "/10-printer-options.png"));
+}

@@ -4,6 +4,7 @@
 #include "DeleteModePage.h"
 #include "FakeSpooler.h"
 #include "ModePages.h"
+#include "PrinterOptionsDialog.h"
 #include "StartPages.h"
 #include "TintoraApp.h"
 
@@ -13,6 +14,7 @@
 #include "scanner/ScannerExceptions.h"
 
 #include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -35,7 +37,8 @@ protected:
 
     WizardFixture() : program_("COPIVA_PROGRAM_DIR", folder_.Path().c_str()), spoolerScope_(spooler_)
     {
-        spooler_.Add(kPrinter, "inkjet", "usb://tinta");
+        spooler_.Add(kPrinter, "inkjet", "usb://tinta").resolutions
+            = std::vector<platform::ResolutionInfo> { { 360, 360 }, { 720, 720 } };
         spooler_.Add("Copiva PDF", "pdf", "file:");
         spooler_.defaultName = kPrinter;
         app_ = std::make_unique<CTintoraApp>(store_, Services());
@@ -70,6 +73,10 @@ protected:
             ++opened_;
             openedSources_.push_back(entry.twainProductName);
             return std::make_unique<ScannerHandle>(std::make_unique<CountedScanner>(openDevices_, paper_));
+        };
+        services.runOptionsDialog = [this](PrinterOptionsDialog& dialog) {
+            if (chooseOptions_) chooseOptions_(dialog);
+            return static_cast<bool>(chooseOptions_);
         };
         return services;
     }
@@ -168,6 +175,7 @@ protected:
     std::shared_ptr<int> openDevices_ = std::make_shared<int>(0);
     int opened_ = 0;
     std::vector<std::string> openedSources_;
+    std::function<void(PrinterOptionsDialog&)> chooseOptions_;
     std::string refusedSource_;
     std::shared_ptr<QImage> paper_ = std::make_shared<QImage>();
     std::vector<QImage> printed_;
