@@ -1,0 +1,279 @@
+#include "ModePages.h"
+
+#include "MessageWnd.h"
+#include "PrinterOptionsDialog.h"
+#include "PrinterSurface.h"
+#include "StoreNames.h"
+#include "TextSubstitution.h"
+
+#include "platform/Spooler.h"
+#include "scanner/ScannerExceptions.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+QLabel* Text(const char* text, QWidget* parent)
+{
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+constexpr const char* kScanError
+    = "Se ha producido un error al leer datos del escáner. Reinicie el escáner e inténtelo de nuevo.";
+
+}
+
+CModePage::CModePage(WizardData& data, const WizardServices& services)
+    : CWizardPage(kTemplate), data_(data), services_(services), edit_(new QLineEdit(this)),
+      setup_(new QPushButton(QStringLiteral("Configurar Impresora..."), this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Text("Entre el nombre del modo de corrección de color (P.e. 720ppp Papel Normal)", this));
+    layout->addWidget(edit_);
+    layout->addSpacing(12);
+    layout->addWidget(Text("Para configurar la impresora en este modo, pulse el botón Configurar Impresora.", this));
+    auto* row = new QHBoxLayout;
+    row->addWidget(setup_);
+    row->addStretch();
+    layout->addLayout(row);
+    layout->addStretch();
+    connect(setup_, &QPushButton::clicked, this, [this] { OnPrinterSetup(); });
+}
+
+std::optional<platform::DevModeRecord> CModePage::PrinterSettings() const
+{
+    if (chosen_ && chosenFor_ == data_.printer->GetName()) return chosen_;
+    return GetPrinterDevMode(data_.printer->GetName(), data_.printer->GetDriver(), data_.printer->GetPort());
+}
+
+void CModePage::OnPrinterSetup()
+{
+    if (!data_.printer) return;
+    auto settings = PrinterSettings();
+    if (!settings) {
+        services_.message(this, "Se ha producido un error al obtener información de la impresora.");
+        return;
+    }
+    std::vector<int> resolutions;
+    if (const auto listed = platform::ActiveSpooler().Resolutions(data_.printer->GetName(), &*settings))
+        for (const platform::ResolutionInfo& r : *listed) resolutions.push_back(r.x);
+    PrinterOptionsDialog dialog(ReadQueueOptions(data_.printer->GetName(), resolutions), *settings, this);
+    if (!services_.runOptionsDialog(dialog)) return;
+    if (!dialog.Apply()) {
+        services_.message(this, "Las opciones elegidas no caben en la configuración de la impresora.");
+        return;
+    }
+    chosen_ = dialog.Record();
+    chosenFor_ = data_.printer->GetName();
+}
+
+int CModePage::OnWizardNext()
+{
+    SheetBusy busy(Sheet());
+    data_.mode.reset();
+    try {
+        const std::string name = edit_->text().toStdString();
+        if (name.empty()) {
+            services_.message(this, "Por favor, entre el nombre del modo.");
+            return -1;
+        }
+        if (data_.scanner->FindChild(name)) {
+            std::string text;
+            SubstituteArgs1(text, "Ya existe un nombre de mod %1. Por favor, entre otro nombre de modo.", name);
+            services_.message(this, text);
+            return -1;
+        }
+        // A name the store cannot keep is refused now, before the chart is
+        // printed under it.
+        if (const auto reason = CheckModeName(name)) {
+            services_.message(this, *reason);
+            return -1;
+        }
+        auto settings = PrinterSettings();
+        if (!settings) {
+            services_.message(this, "Se ha producido un error al obtener información de la impresora.");
+            return -1;
+        }
+        auto dc = platform::ActiveSpooler().CreateDC(data_.printer->GetName(), &*settings);
+        if (!dc) {
+            services_.message(this, "Se ha producido un error al obtener información de la impresora.");
+            return -1;
+        }
+        auto mode = std::make_shared<CModeNode>(name);
+        mode->SetPrinterDC(std::move(dc));
+        mode->SetDevMode(std::move(settings));
+        data_.mode = std::move(mode);
+        return 0;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+CPrintChartPage::CPrintChartPage(WizardData& data, const WizardServices& services)
+    : CWizardPage(kTemplate), data_(data), services_(services)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Text("La información acerca de su impresora y escáner ha sido guardada. El siguiente paso será "
+                           "imprimir el patrón de corrección de color. Consistirá en imprimir dos hojas con patrones.",
+                           this));
+    layout->addWidget(Text("Se recomienda que los cabezales de la impresora se limpien antes de proceder.", this));
+    layout->addWidget(Text("Pulse el botón Siguiente para iniciar el proceso de impresión.", this));
+    layout->addStretch();
+}
+
+int CPrintChartPage::OnWizardNext()
+{
+    SheetBusy busy(Sheet());
+    try {
+        platform::DeviceContext* dc = data_.mode ? data_.mode->GetPrinterDC() : nullptr;
+        if (!dc) throw std::runtime_error("no printer device context");
+        PrinterDocument document(*dc);
+        data_.mode->chart.PrintChart(document, data_.printer->GetName(), data_.mode->GetName(),
+                                     PatchChart::TodayText());
+        return 0;
+    } catch (const std::exception&) {
+        services_.message(this,
+                          "Se ha producido un errorel enviar datos a la impresora. Asegúrese que la impresora "
+                          "está configurada correctamente e inténtelo de nuevo.");
+        return -1;
+    }
+}
+
+CScanChartPage::CScanChartPage(WizardData& data, const WizardServices& services)
+    : CWizardPage(kTemplate), data_(data), services_(services)
+{
+    auto* layout = new QVBoxLayout(this);
+    intro_ = Text("Ahora, cada patrón de corrección de color impreso tiene que ser escaneado. Se le requerirá poner "
+                  "cada patrón en el escáner en el orden en que se imprimieron. Después de escanear todos los "
+                  "patrones, se crea el perfil de corrección de color.",
+                  this);
+    request_ = Text("", this);
+    note_ = Text("", this);
+    layout->addWidget(intro_);
+    layout->addWidget(request_);
+    layout->addWidget(note_);
+    layout->addStretch();
+}
+
+void CScanChartPage::OnInitDialog()
+{
+    chartPage_ = 0;
+    chartPageCount_ = data_.mode ? data_.mode->chart.GetPageCount() : 2;
+}
+
+void CScanChartPage::UpdateText()
+{
+    intro_->setVisible(chartPage_ == 0);
+    note_->setVisible(chartPage_ == 0);
+    std::string text;
+    SubstituteArgs1(text, "Por favor, inserte la página %1 de los patrones de corrección de color en el escáner.",
+                    std::to_string(chartPage_ + 1));
+    request_->setText(QString::fromStdString(text));
+    // The wrapped texts change height: lay the page out again.
+    layout()->invalidate();
+    layout()->activate();
+}
+
+int CScanChartPage::OnQuerySiblings(int first, int)
+{
+    if (first == 1) chartPage_ = 0;
+    return 0;
+}
+
+int CScanChartPage::OnWizardBack()
+{
+    if (chartPage_ == 0) return CWizardPage::OnWizardBack();
+    --chartPage_;
+    UpdateText();
+    return -1;
+}
+
+int CScanChartPage::OnWizardNext()
+{
+    SheetBusy busy(Sheet());
+    const int remembered = chartPage_;
+    try {
+        if (!data_.mode || !data_.scannerHandle) throw std::runtime_error("no scanner");
+        PatchChart& chart = data_.mode->chart;
+        if (chart.ScanPage(*data_.scannerHandle, chartPage_) != PatchChart::PageScan::Complete)
+            throw std::runtime_error("the page was not read whole");
+        if (chartPage_ + 1 < chartPageCount_) {
+            ++chartPage_;
+            UpdateText();
+            return -1;
+        }
+        std::string text;
+        SubstituteArgs3(text, "Crear el modo %1 para la impresora %2 y el escáner %3.", data_.mode->GetName(),
+                        data_.printer->GetName(), data_.scanner->GetName());
+        CMessageWnd wait(text);
+        // A chart that was not measured whole builds no profile: nothing of
+        // it is stored.
+        if (!chart.BuildProfile(this, QString::fromStdString(text))) {
+            services_.message(this,
+                              "No se ha podido crear el perfil: no se han medido todos los colores. Escanee "
+                              "de nuevo las páginas de los patrones.");
+            chartPage_ = 0;
+            UpdateText();
+            return -1;
+        }
+        const StoreResult stored
+            = data_.database.CreateMode(data_.printer, data_.scanner, data_.mode, *data_.scannerHandle);
+        if (!stored) {
+            services_.message(this, stored.error);
+            return -1;
+        }
+        return CWizardPage::OnWizardNext();
+    } catch (const ScannerCancelException&) {
+    } catch (const std::exception&) {
+        services_.message(this, kScanError);
+    }
+    try {
+        if (data_.scannerHandle) data_.scannerHandle->Reset();
+    } catch (const std::exception&) {
+    }
+    chartPage_ = remembered;
+    UpdateText();
+    return -1;
+}
+
+CFinishPage::CFinishPage() : CWizardPage(kTemplate)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Text("El perfil se ha creado/eliminado", this));
+    layout->addWidget(Text("Quiere,", this));
+    continue_ = new QRadioButton(QStringLiteral("Continuar, crear/eliminar otro modo de corrección de color."), this);
+    layout->addWidget(continue_);
+    layout->addWidget(Text("o", this));
+    finish_ = new QRadioButton(QStringLiteral("Finalizar, salir del Perfil Tintora"), this);
+    layout->addWidget(finish_);
+    layout->addStretch();
+    connect(continue_, &QRadioButton::clicked, this, [this] {
+        if (continue_->isChecked()) Sheet()->SetWizardButtons(PSWIZB_NEXT);
+    });
+    connect(finish_, &QRadioButton::clicked, this, [this] {
+        if (finish_->isChecked()) Sheet()->SetWizardButtons(PSWIZB_FINISH);
+    });
+}
+
+void CFinishPage::Reset()
+{
+    Sheet()->SetWizardButtons(PSWIZB_NEXT | PSWIZB_FINISH);
+    finish_->setChecked(true);
+}
+
+void CFinishPage::OnInitDialog() { Reset(); }
+
+void CFinishPage::OnShown()
+{
+    Sheet()->QuerySiblings(1, 0);
+    Reset();
+}

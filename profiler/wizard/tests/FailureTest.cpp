@@ -1,0 +1,97 @@
+// Failures keep the page where it is, say why, and store nothing.
+#include "WizardFixture.h"
+
+#include "FailingFileSystem.h"
+
+#include <system_error>
+
+namespace {
+
+using Failures = WizardFixture;
+
+}
+
+TEST_F(Failures, APrinterThatRefusesTheChartKeepsThePrintPage)
+{
+    const int refusals[][2] = { { -1, 1 }, { 1, -1 } }; // StartDoc, StartPage
+    for (const auto& refusal : refusals) {
+        spooler_.startDocAnswer = refusal[0];
+        spooler_.startPageAnswer = refusal[1];
+        messages_.clear();
+        sheet_->SetActivePage(PageOf<CWelcomePage>());
+        ToPrintChart("Normal");
+        ASSERT_EQ(Active()->TemplateId(), CPrintChartPage::kTemplate);
+        Next();
+        EXPECT_EQ(Active()->TemplateId(), CPrintChartPage::kTemplate);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_.front().rfind("Se ha producido un errorel enviar datos a la impresora.", 0), 0u);
+    }
+}
+
+TEST_F(Failures, AScanThatMissesPatchesKeepsTheChartPageAndStoresNothing)
+{
+    ToPrintChart("Normal");
+    Next();
+    PrintPaper("Normal");
+    LayOnBed(1); // the second page first
+    Next();
+    EXPECT_EQ(PageOf<CScanChartPage>()->ChartPage(), 0);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(FilesOnDisk(), 0u);
+    LayOnBed(0);
+    Next();
+    LayOnBed(1);
+    Next();
+    EXPECT_EQ(Active()->TemplateId(), CFinishPage::kTemplate);
+}
+
+// A full disk at the last step: the store's reason reaches the person, the
+// page stays at the last chart page, and scanning it again stores the mode.
+TEST_F(Failures, AFullDiskWhileStoringSaysSoAndKeepsThePage)
+{
+    ToPrintChart("Normal");
+    Next();
+    PrintPaper("Normal");
+    LayOnBed(0);
+    Next();
+    LayOnBed(1);
+    {
+        FailingFileSystem full(1, std::make_error_code(std::errc::no_space_on_device), FailingFileSystem::Writes);
+        ScopedStoreFileSystemForTesting scoped(full);
+        Next();
+        EXPECT_TRUE(full.Failed());
+    }
+    EXPECT_EQ(Active()->TemplateId(), CScanChartPage::kTemplate);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_.front().find(std::make_error_code(std::errc::no_space_on_device).message()), std::string::npos)
+        << messages_.front();
+    EXPECT_EQ(FilesOnDisk(), 0u);
+    EXPECT_TRUE(PageOf<CScanChartPage>()->Request()->text().contains("página 2"));
+    Next();
+    EXPECT_EQ(Active()->TemplateId(), CFinishPage::kTemplate);
+    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_GT(FilesOnDisk(), 0u);
+}
+
+TEST_F(Failures, ADeletionTheDiskRefusesIsReportedAndKeepsThePage)
+{
+    AddMode("Normal");
+    ASSERT_EQ(Active()->TemplateId(), CFinishPage::kTemplate);
+    PageOf<CFinishPage>()->ContinueChoice()->click();
+    Next();
+    ChooseDelete();
+    Next();
+    CModeTree* tree = PageOf<CDeleteModePage>()->Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
+    const std::size_t stored = FilesOnDisk();
+    {
+        FailingFileSystem refusing(1, std::make_error_code(std::errc::read_only_file_system));
+        ScopedStoreFileSystemForTesting scoped(refusing);
+        Next();
+    }
+    EXPECT_EQ(Active()->TemplateId(), CDeleteModePage::kTemplate);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_.front().rfind("Se ha producido un error al eliminar el modo/perfil seleccionado.", 0), 0u);
+    EXPECT_EQ(FilesOnDisk(), stored);
+}

@@ -1,0 +1,74 @@
+// Every page as a person sees it, written into the build tree to be looked at.
+#include "WizardFixture.h"
+
+#include <QDir>
+#include <QPixmap>
+
+namespace {
+
+class Screenshots : public WizardFixture {
+protected:
+    void Shoot(const char* name)
+    {
+        const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR "/screenshots");
+        QDir().mkpath(folder);
+        sheet_->show();
+        sheet_->adjustSize();
+        const QPixmap shot = sheet_->grab();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(folder + "/" + name + ".png"));
+    }
+};
+
+}
+
+TEST_F(Screenshots, EveryPage)
+{
+    Shoot("1-welcome");
+    ChooseAdd();
+    Next();
+    Shoot("2-printer");
+    Next();
+    ChooseScanner(kScannerA);
+    Shoot("3-scanner");
+    Next();
+    NameMode("720ppp Papel Normal");
+    Shoot("4-mode");
+    Next();
+    Shoot("5-print-chart");
+    Next();
+    Shoot("6-scan-chart-page-1");
+    PrintPaper("720ppp Papel Normal");
+    LayOnBed(0);
+    Next();
+    Shoot("7-scan-chart-page-2");
+    LayOnBed(1);
+    Next();
+    ASSERT_EQ(Active()->TemplateId(), CFinishPage::kTemplate);
+    Shoot("8-finish");
+    PageOf<CFinishPage>()->ContinueChoice()->click();
+    Next();
+    ChooseDelete();
+    Next();
+    Shoot("9-delete");
+}
+
+TEST_F(Screenshots, PrinterOptionsDialog)
+{
+    std::vector<QueueOption> options {
+        { QueueOption::Kind::Resolution, "", "Resolución", { { "360", "360 ppp" }, { "720", "720 ppp" } }, "720" },
+        { QueueOption::Kind::Colour, "", "Color", { { "2", "Color" }, { "1", "Blanco y negro" } }, "2" },
+        { QueueOption::Kind::QueueKeyword,
+          "media-type",
+          "Tipo de papel",
+          { { "stationery", "Papel normal" }, { "photographic-glossy", "Fotográfico brillante" } },
+          "stationery" },
+        { QueueOption::Kind::QueueKeyword, "print-quality", "Calidad", { { "4", "Normal" }, { "5", "Alta" } }, "4" },
+    };
+    PrinterOptionsDialog dialog(options, *spooler_.DefaultDevMode(kPrinter));
+    dialog.show();
+    dialog.adjustSize();
+    const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR "/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(dialog.grab().save(folder + "/10-printer-options.png"));
+}
