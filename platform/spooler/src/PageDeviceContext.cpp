@@ -89,6 +89,8 @@ int PageDeviceContext::StartDoc(const DocInfo& info)
     painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
     state_ = State::InDocument;
     pagesStarted_ = 0;
+    drawnStrips_.clear();
+    drawnBytes_ = 0;
     return ++jobNumber_;
 }
 
@@ -119,6 +121,8 @@ int PageDeviceContext::EndDoc()
     const bool drawn = painter_->end();
     painter_.reset();
     printer_.reset();
+    drawnStrips_.clear();
+    drawnBytes_ = 0;
     state_ = State::Idle;
     const bool delivered = drawn && output_->Deliver(workFile_, docName_);
     std::error_code error;
@@ -139,6 +143,8 @@ void PageDeviceContext::Discard()
     if (painter_ && painter_->isActive()) painter_->end();
     painter_.reset();
     printer_.reset();
+    drawnStrips_.clear();
+    drawnBytes_ = 0;
     state_ = State::Idle;
     if (!workFile_.empty()) {
         std::error_code error;
@@ -153,9 +159,32 @@ int PageDeviceContext::StretchDIBits(int xDest, int yDest, int destWidth, int de
     if (state_ != State::InPage || destWidth <= 0 || destHeight <= 0) return GDI_ERROR;
     const QImage image = DibRowsToImage(bits, header, xSrc, ySrc, srcWidth, srcHeight);
     if (image.isNull()) return GDI_ERROR;
-    painter_->drawImage(QRect(xDest, yDest, destWidth, destHeight),
-                        StretchSource(image, destWidth, destHeight, stretchMode_));
+    painter_->drawImage(QRect(xDest, yDest, destWidth, destHeight), StripImage(image, destWidth, destHeight));
     return srcHeight;
+}
+
+QImage PageDeviceContext::StripImage(const QImage& source, int destWidth, int destHeight)
+{
+    // Enough for the strips of a whole page at photo resolution.
+    constexpr std::size_t kMaxDrawnBytes = std::size_t(256) << 20;
+    // The pixels of each row, not the padding after them.
+    std::size_t key = 0;
+    const std::size_t rowBytes = static_cast<std::size_t>(source.width()) * source.depth() / 8;
+    for (int y = 0; y < source.height(); ++y) key = qHashBits(source.constScanLine(y), rowBytes, key);
+    const auto [first, last] = drawnStrips_.equal_range(key);
+    for (auto it = first; it != last; ++it) {
+        const DrawnStrip& strip = it->second;
+        if (strip.destWidth == destWidth && strip.destHeight == destHeight && strip.stretchMode == stretchMode_
+            && strip.source == source)
+            return strip.drawn;
+    }
+    QImage drawn = StretchSource(source, destWidth, destHeight, stretchMode_);
+    const std::size_t bytes = static_cast<std::size_t>(source.sizeInBytes() + drawn.sizeInBytes());
+    if (drawnBytes_ + bytes <= kMaxDrawnBytes) {
+        drawnStrips_.emplace(key, DrawnStrip { source, destWidth, destHeight, stretchMode_, drawn });
+        drawnBytes_ += bytes;
+    }
+    return drawn;
 }
 
 }

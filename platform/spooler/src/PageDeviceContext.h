@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace platform {
 
@@ -57,6 +58,17 @@ private:
     enum class State { Idle, InDocument, InPage };
 
     void Discard();
+    // The image drawn for a strip: the same QImage again for a strip drawn
+    // before in this document (a further copy), which the PDF then holds once.
+    QImage StripImage(const QImage& source, int destWidth, int destHeight);
+
+    struct DrawnStrip {
+        QImage source;
+        int destWidth = 0;
+        int destHeight = 0;
+        int stretchMode = 0;
+        QImage drawn;
+    };
 
     PageSetup setup_;
     std::unique_ptr<DocumentOutput> output_;
@@ -73,6 +85,9 @@ private:
     int textAlign_ = TA_LEFT | TA_TOP;
     int pagesStarted_ = 0;
     int jobNumber_ = 0;
+    // The strips of this document by a hash of their pixels, up to a bound.
+    std::unordered_multimap<std::size_t, DrawnStrip> drawnStrips_;
+    std::size_t drawnBytes_ = 0;
 };
 
 }

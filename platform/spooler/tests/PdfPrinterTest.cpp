@@ -289,6 +289,53 @@ TEST_F(PdfPrinter, HalftoneShrinksSmoothlyAndColorOnColorKeepsPixels)
     }
 }
 
+// Further copies draw the first copy's strips again: the document holds each
+// such strip once, and a strip that differs by one pixel is its own.
+TEST_F(PdfPrinter, AStripDrawnAgainIsHeldOnceAndADifferentOneIsDrawnAsItIs)
+{
+    constexpr int kWidth = 300, kRows = 200;
+    std::vector<unsigned char> noise(std::size_t(kWidth) * 3 * kRows);
+    std::uint32_t state = 12345;
+    for (unsigned char& byte : noise) byte = static_cast<unsigned char>((state = state * 1664525u + 1013904223u) >> 24);
+    std::vector<unsigned char> changed = noise;
+    // Bottom-up rows: the last row in memory is the top row on the page.
+    unsigned char* topLeft = &changed[std::size_t(kRows - 1) * kWidth * 3];
+    topLeft[0] = topLeft[1] = topLeft[2] = noise[0] < 128 ? 255 : 0;
+    BitmapInfoHeader header;
+    header.biWidth = kWidth;
+    header.biHeight = kRows;
+
+    const auto print = [&](const char* name, std::vector<const std::vector<unsigned char>*> pages) {
+        const auto dc = Context(300);
+        EXPECT_GT(dc->StartDoc({ name }), 0);
+        dc->SetStretchBltMode(COLORONCOLOR);
+        for (const auto* bits : pages) {
+            EXPECT_GT(dc->StartPage(), 0);
+            EXPECT_EQ(dc->StretchDIBits(0, 0, kWidth, kRows, 0, 0, kWidth, kRows, bits->data(), header), kRows);
+            EXPECT_GT(dc->EndPage(), 0);
+        }
+        EXPECT_GT(dc->EndDoc(), 0);
+        return output_.Path() / "out" / (std::string(name) + ".pdf");
+    };
+    const auto one = print("one", { &noise });
+    const auto three = print("three", { &noise, &noise, &changed });
+    const auto size = [](const std::filesystem::path& file) { return double(std::filesystem::file_size(file)); };
+    // Two strips' worth of pixels, not three.
+    EXPECT_LT(size(three), size(one) * 2.3);
+    EXPECT_GT(size(three), size(one) * 1.7);
+
+    const auto png = output_.Path() / "page3.png";
+    const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r300 -dFirstPage=3 -dLastPage=3 "
+                                "-sOutputFile='"
+        + png.string() + "' '" + three.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const QImage page(QString::fromStdString(png.string()));
+    ASSERT_FALSE(page.isNull());
+    // The printable area starts a quarter inch in.
+    EXPECT_EQ(qRed(page.pixel(75, 75)), topLeft[2]);
+    EXPECT_EQ(qRed(page.pixel(76, 75)), topLeft[5]);
+}
+
 TEST(FolderDelivery, AFolderWithoutHardLinksGetsACopyAndNothingIsReplaced)
 {
     TempFolder folder;
