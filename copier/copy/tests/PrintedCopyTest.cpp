@@ -6,6 +6,7 @@
 #include "PrintSink.h"
 #include "TeeSink.h"
 
+#include "CacheFiles.h"
 #include "PageRaster.h"
 #include "SaneTestConfiguration.h"
 #include "TwainSources.h"
@@ -305,13 +306,7 @@ protected:
             page.Preview(2).save(QString::fromStdString((fs::path(folder) / (name + ".png")).string()));
     }
 
-    std::vector<fs::path> CacheFiles() const
-    {
-        std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(root_ / "tmp"))
-            if (entry.path().filename().string().rfind("lm", 0) == 0) found.push_back(entry.path());
-        return found;
-    }
+    std::vector<fs::path> CacheFiles() const { return CopyCacheFilesIn(root_ / "tmp"); }
 
     TempFolder root_;
     ScopedEnvironment windowsEnv_;

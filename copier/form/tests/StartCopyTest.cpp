@@ -7,6 +7,7 @@
 #include "CTovrinView.h"
 #include "FormStandIn.h"
 
+#include "CacheFiles.h"
 #include "PageRaster.h"
 #include "SaneTestConfiguration.h"
 
@@ -170,13 +171,7 @@ protected:
         EXPECT_GT(outside[0] + outside[1] + outside[2], 3 * 250);
     }
 
-    std::vector<fs::path> CacheFiles() const
-    {
-        std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(root_ / "tmp"))
-            if (entry.path().filename().string().rfind("lm", 0) == 0) found.push_back(entry.path());
-        return found;
-    }
+    std::vector<fs::path> CacheFiles() const { return CopyCacheFilesIn(root_ / "tmp"); }
 
     TempFolder root_;
     ScopedEnvironment windowsEnv_;

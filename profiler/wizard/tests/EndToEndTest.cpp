@@ -6,6 +6,7 @@
 #include "ChartFixtures.h"
 #include "ModePages.h"
 #include "SaneTestConfiguration.h"
+#include "TwainSources.h"
 #include "StartPages.h"
 #include "TintoraApp.h"
 
@@ -38,21 +39,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kScanDpi = 120;
-
-std::string PnmSourceName()
-{
-    TwainSession session;
-    session.LoadSourceManager();
-    session.OpenSourceManager();
-    TW_IDENTITY identity {};
-    TW_UINT16 rc = session.CallManager(DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &identity);
-    while (rc == TWRC_SUCCESS) {
-        if (std::string_view(identity.ProductName).find("PNM") != std::string_view::npos) return identity.ProductName;
-        identity = {};
-        rc = session.CallManager(DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &identity);
-    }
-    return {};
-}
 
 // One PDF page at the scanner's resolution, as Ghostscript renders it.
 std::optional<QImage> Rasterise(const fs::path& pdf, int page, const fs::path& ppm)
@@ -117,7 +103,7 @@ protected:
         WizardServices services = WizardServices::Installed();
         services.message = [this](QWidget*, const std::string& text) { messages_.push_back(text); };
         services.askYesNo = [](QWidget*, const std::string&) { return false; };
-        const std::string source = PnmSourceName();
+        const std::string source = TwainSourceContaining("PNM");
         services.listScanners = [source](auto) {
             return std::vector<DetectedScanner> { { DetectedScanner::TwainKind, "SANE: pnm:0: " + source, "", source,
                                                     0 } };
@@ -138,7 +124,7 @@ protected:
 
 TEST_F(EndToEnd, ChartPrintedToPdfScannedThroughSaneBecomesTheCopiersMode)
 {
-    ASSERT_FALSE(PnmSourceName().empty());
+    ASSERT_FALSE(TwainSourceContaining("PNM").empty());
     ProfileStore store;
     CTintoraApp app(store, Services());
     app.CreateSheet();
@@ -181,7 +167,7 @@ TEST_F(EndToEnd, ChartPrintedToPdfScannedThroughSaneBecomesTheCopiersMode)
     const auto folder = FindPrinterFolder(platform::kPdfPrinterDriver);
     ASSERT_TRUE(folder);
     std::string scannerFile;
-    ASSERT_TRUE(LookupScannerFileById(PnmSourceName(), scannerFile));
+    ASSERT_TRUE(LookupScannerFileById(TwainSourceContaining("PNM"), scannerFile));
     PrinterCaps caps;
     ASSERT_TRUE(ReadPrinterCaps(*folder, caps));
     ASSERT_TRUE(ReadModeNames(caps, scannerFile));
