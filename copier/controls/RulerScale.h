@@ -9,11 +9,11 @@
 #include <vector>
 
 struct RulerUnit {
-    int perInchA, perInchB; // one unit is a / b inch
-    int medium, small;      // intermediate marks per numbered unit
-    int unitsPerNumber;     // units one numbered step covers
-    int numberStep;         // labels spread over multiples of this many steps
-    int labelDigits;        // characters of "99999" measured as the widest label
+    int inchNumerator, inchDenominator; // one unit is inchNumerator / inchDenominator inch
+    int medium, small;                  // intermediate marks per numbered unit
+    int unitsPerNumber;                 // units one numbered step covers
+    int numberStep;                     // labels spread over multiples of this many steps
+    int labelDigits;                    // characters of "99999" measured as the widest label
     const char* name;
     const char* abbreviation;
     int divisionCount;
@@ -23,10 +23,12 @@ struct RulerUnit {
 enum RulerUnitIndex { kInches = 0, kCentimeters = 1, kPoints = 2, kPicas = 3 };
 const RulerUnit& RulerUnitRow(int unit);
 
-// ((a x b x 10) / n + 5) / 10: a x b / n rounded; 0 when n is 0.
-std::int64_t MulDivRound(std::int64_t a, std::int64_t b, std::int64_t n);
-// a x b / n rounded half away from zero; -1 when n is 0 (the platform's rule).
-std::int64_t MulDiv(std::int64_t a, std::int64_t b, std::int64_t n);
+// ((value x multiplier x 10) / divisor + 5) / 10: value x multiplier /
+// divisor rounded; 0 when divisor is 0.
+std::int64_t MulDivRound(std::int64_t value, std::int64_t multiplier, std::int64_t divisor);
+// value x multiplier / divisor rounded half away from zero; -1 when divisor is
+// 0 (the platform's rule).
+std::int64_t MulDiv(std::int64_t value, std::int64_t multiplier, std::int64_t divisor);
 
 struct RulerTick {
     int pixel;
@@ -67,6 +69,7 @@ private:
     bool shown_ = false;
 };
 
-// The merged division list of one unit: positions j x P / d for each division
-// d, ascending, each stored once, times scale. Answers P.
+// The merged division list of one unit: positions step x product / division
+// for each division, ascending, each stored once, times scale, where product
+// is the product of all divisions. Answers the product.
 int BuildDivisions(std::vector<int>& list, int scale, int count, const int* divisions);

@@ -162,9 +162,9 @@ void SetDefaultPrinterCaps(PrinterCaps& caps)
 {
     caps = PrinterCaps {};
     caps.name = "no printer selected";
-    caps.firstValue = 1;
+    caps.reservedBeforePaper = 1;
     caps.standardPaper = 0;
-    caps.thirdValue = 0;
+    caps.reservedAfterPaper = 0;
     caps.flags[0] = 1;
     caps.flags[1] = 1;
     caps.mediaCount = 1;

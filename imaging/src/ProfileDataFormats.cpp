@@ -142,7 +142,7 @@ bool ParsePrinterCaps(std::span<const std::uint8_t> text, PrinterCaps& caps)
     }
     caps.name = std::move(*name);
 
-    std::int16_t* values[] = { &caps.firstValue, &caps.standardPaper, &caps.thirdValue };
+    std::int16_t* values[] = { &caps.reservedBeforePaper, &caps.standardPaper, &caps.reservedAfterPaper };
     for (std::int16_t* value : values) {
         auto read = ParseShortLine(lines);
         if (!read) return false;
@@ -170,7 +170,7 @@ bool ParsePrinterCaps(std::span<const std::uint8_t> text, PrinterCaps& caps)
         caps.mediaCount = 0;
         caps.defaultMedia = 0;
     }
-    caps.furtherValue = ParseShortLine(lines).value_or(0);
+    caps.reservedAfterMedia = ParseShortLine(lines).value_or(0);
     return true;
 }
 

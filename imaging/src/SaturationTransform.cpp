@@ -68,7 +68,8 @@ void SaturationTransform::BuildTables(int level)
 
 void SaturationTransform::ApplyToPixel(std::uint8_t* p) const
 {
-    const std::array<std::int32_t, 256>& recip = GetSaturationTables().reciprocal;
+    const SaturationTables& tables = GetSaturationTables();
+    const std::array<std::int32_t, 256>& recip = tables.reciprocal;
     const int red = p[2];
     const int green = p[1];
     const int blue = p[0];
@@ -77,9 +78,8 @@ void SaturationTransform::ApplyToPixel(std::uint8_t* p) const
     if (c == 0 || maxc == 0) return;
 
     if (level_ > 0) {
-        // A chroma at the gamut gives 256 here; the shape table ends at 255.
-        const std::int64_t ratio = std::min<std::int64_t>((recip[maxc] * std::int64_t { c }) >> 8, 255);
-        const std::int64_t v = ((std::int64_t { weightTable_[m] } * shapeTable_[ratio]) >> 7) * level_;
+        const int row = ShapeTableRow(tables, c, static_cast<int>(maxc));
+        const std::int64_t v = ((std::int64_t { weightTable_[m] } * shapeTable_[row]) >> 7) * level_;
         const std::int64_t n = std::min(((v * maxc * c) >> 21) + c, maxc);
         const std::int64_t f = recip[c] * n;
         p[2] = ClampToByte((((red - m) * f) >> 16) + m);

@@ -147,9 +147,9 @@ TEST_F(PrinterDeviceTest, PaperListLeavesOutFeedsUserSizesAndLandscapeForms)
         };
         readers.readPrinterCaps = [&](const std::string&, PrinterCaps& caps) {
             caps.name = "Maker Desk 200";
-            caps.firstValue = 1;
+            caps.reservedBeforePaper = 1;
             caps.standardPaper = c.standardRow;
-            caps.thirdValue = 0;
+            caps.reservedAfterPaper = 0;
             caps.mediaCount = 1;
             caps.mediaNames[0] = "Papel Normal";
             return 1;

@@ -102,9 +102,9 @@ TEST(CapsFileTest, WriterMatchesTheGoldenFileAndReadsBackAsVersion2)
     ASSERT_TRUE(ParsePrinterCaps(Bytes(written), caps));
     EXPECT_EQ(caps.GetFormatVersion(), 2);
     EXPECT_EQ(caps.GetName(), "Tintora Jet 500");
-    EXPECT_EQ(caps.firstValue, 1);
+    EXPECT_EQ(caps.reservedBeforePaper, 1);
     EXPECT_EQ(caps.standardPaper, 1);
-    EXPECT_EQ(caps.thirdValue, 0);
+    EXPECT_EQ(caps.reservedAfterPaper, 0);
     EXPECT_EQ(caps.flags[0], 113);
     EXPECT_EQ(caps.flags[3], 4);
     EXPECT_EQ(caps.GetMediaCount(), 0);
@@ -169,7 +169,7 @@ TEST(CapsFileTest, GoldenVersion1FileWithLineFeeds)
     EXPECT_EQ(caps.GetMediaCount(), 3);
     EXPECT_EQ(caps.GetDefaultMedia(), 1);
     EXPECT_EQ(caps.mediaNames[2], "Transparencia");
-    EXPECT_EQ(caps.furtherValue, 7);
+    EXPECT_EQ(caps.reservedAfterMedia, 7);
 }
 
 TEST(CapsFileTest, MissingLinesFailButAMissingFurtherValueDoesNot)
@@ -177,7 +177,7 @@ TEST(CapsFileTest, MissingLinesFailButAMissingFurtherValueDoesNot)
     std::string whole = Version1Caps("1", "2", "0", 2);
     PrinterCaps caps;
     EXPECT_TRUE(ParsePrinterCaps(Bytes(whole), caps));
-    EXPECT_EQ(caps.furtherValue, 0);
+    EXPECT_EQ(caps.reservedAfterMedia, 0);
     // Every cut before the last name line loses a line that must be there.
     std::size_t lastNameStart = whole.rfind("Medio 1");
     for (std::size_t cut = 0; cut <= lastNameStart + 3; ++cut) {

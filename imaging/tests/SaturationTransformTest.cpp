@@ -43,6 +43,42 @@ TEST(SaturationTables, ReferenceValues)
     EXPECT_EQ(t.shape[64], 32);
 }
 
+// The shape table is read at chroma / gamut. Where the gamut is a power of
+// two, a colour at the gamut computes row 256, which would read the next
+// table of the transform: neither the output nor a sanitizer notices that.
+TEST(ShapeTableRow, ColoursAtAPowerOfTwoGamutReadTheLastRow)
+{
+    const SaturationTables& t = GetSaturationTables();
+    const Rgb atTheGamut[]
+        = { { 0, 0, 2 }, { 2, 0, 0 }, { 0, 2, 0 }, { 0, 0, 5 }, { 255, 255, 252 }, { 252, 255, 255 } };
+    for (const Rgb& colour : atTheGamut) {
+        const PixelChroma pc = ChromaOf(colour[0], colour[1], colour[2]);
+        ASSERT_EQ(pc.chroma, t.gamut[pc.mean]) << colour[0] << "," << colour[1] << "," << colour[2];
+        EXPECT_EQ(ShapeTableRow(t, pc.chroma, t.gamut[pc.mean]), 255)
+            << colour[0] << "," << colour[1] << "," << colour[2];
+    }
+    for (int mean = 0; mean < 256; ++mean)
+        if (t.gamut[mean] > 0) {
+            EXPECT_EQ(ShapeTableRow(t, t.gamut[mean], t.gamut[mean]), 255) << "mean " << mean;
+        }
+}
+
+TEST(ShapeTableRow, EveryColourReadsInsideTheTable)
+{
+    const SaturationTables& t = GetSaturationTables();
+    int outside = 0;
+    // Chroma and mean do not depend on the order of the channels.
+    for (int r = 0; r < 256; ++r)
+        for (int g = 0; g <= r; ++g)
+            for (int b = 0; b <= g; ++b) {
+                const PixelChroma pc = ChromaOf(r, g, b);
+                if (pc.chroma == 0 || t.gamut[pc.mean] == 0) continue;
+                const int row = ShapeTableRow(t, pc.chroma, t.gamut[pc.mean]);
+                if (row < 0 || row > 255) ++outside;
+            }
+    EXPECT_EQ(outside, 0);
+}
+
 TEST(SaturationTransform, GreyWhiteAndLevelZeroPassUnchanged)
 {
     SaturationTransform zero(0);

@@ -2,6 +2,7 @@
 
 #include "imaging/ColorTransform.h"
 
+#include <algorithm>
 #include <array>
 
 // Per-pixel chroma: mean m = (R + G + B) / 3, distances from the mean, and
@@ -20,6 +21,15 @@ struct SaturationTables {
     std::array<std::int32_t, 256> shape;      // min(floor(2 i i / 255), 255 - i)
 };
 const SaturationTables& GetSaturationTables();
+
+// Row of the shape table for a chroma of at most its mean's gamut: the ratio
+// chroma / gamut in 1/256 steps. A chroma at a gamut that is a power of two
+// (the colour (0, 0, 2)) reaches 256; the table ends at 255.
+inline int ShapeTableRow(const SaturationTables& tables, int chroma, int gamutChroma)
+{
+    const std::int64_t ratio = (std::int64_t { tables.reciprocal[gamutChroma] } * chroma) >> 8;
+    return static_cast<int>(std::min<std::int64_t>(ratio, 255));
+}
 
 // Raises or lowers each pixel's chroma around its mean, within the gamut
 // that its mean allows.
