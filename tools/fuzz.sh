@@ -8,8 +8,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-5}
 out=build-fuzz
 mkdir -p "$out"
-flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined,float-cast-overflow -fno-sanitize-recover=all
-       -Iplatform/ini/include -Iplatform/system/include -Iimaging/include -Iplatform/scannerdriver/src)
+flags=(-std=c++20 -g -O1 -Wno-unknown-warning-option -fsanitize=fuzzer,address,undefined,float-cast-overflow -fno-sanitize-recover=all
+       -Iplatform/ini/include -Iplatform/system/include -Iimaging/include -Iplatform/scannerdriver/src
+       -Iplatform/scsi/include -Iplatform/spooler/include -Iscsifinder/include -Iscanner/include -Icopier/copy)
 declare -A sources=(
   [IniFileFuzz]="platform/ini/src/IniFile.cpp platform/system/src/WindowsPath.cpp"
   [CapsFileFuzz]="imaging/src/ProfileDataFormats.cpp platform/system/src/ByteStream.cpp"
@@ -18,6 +19,11 @@ declare -A sources=(
   [EmulatorConfigFuzz]="platform/scannerdriver/src/EmulatorConfig.cpp"
   [PageImageFuzz]="platform/scannerdriver/src/PageImage.cpp"
   [DibBlockFuzz]="platform/tarndib/src/TarnDib.cpp platform/tarndib/src/TarnDisplay.cpp platform/tarndib/src/TarnPalette.cpp platform/tarndib/src/TarnResize.cpp platform/system/src/ByteStream.cpp"
+  [ProfileRecordFuzz]="imaging/src/ProfileTransform.cpp imaging/src/LutTransform.cpp imaging/src/GrayBalanceTransform.cpp imaging/src/SaturationTransform.cpp imaging/src/ToneCurveTransform.cpp imaging/src/ToneCurves.cpp imaging/src/ColorTransform.cpp imaging/src/DataFolderReaders.cpp imaging/src/ProfileDataFormats.cpp platform/system/src/Folders.cpp platform/system/src/UserFolders.cpp platform/system/src/WindowsPath.cpp platform/system/src/ByteStream.cpp"
+  [SettingsRecordFuzz]="imaging/src/DataFolderReaders.cpp imaging/src/ProfileDataFormats.cpp platform/system/src/Folders.cpp platform/system/src/UserFolders.cpp platform/system/src/WindowsPath.cpp platform/system/src/ByteStream.cpp"
+  [ScannerModelTableFuzz]="scanner/src/ScannerModelTable.cpp"
+  [CopyCacheFuzz]="imaging/src/OutOfMemory.cpp copier/copy/CopyCacheFile.cpp copier/copy/BmpHeaders.cpp platform/system/src/ByteStream.cpp"
+  [ScsiBusFileFuzz]="platform/scsi/src/EmulatedScsiBus.cpp platform/scsi/src/ScsiGenericBus.cpp"
 )
 # Targets that need Qt's image types.
 declare -A qt=([DibBlockFuzz]=1)
@@ -29,6 +35,11 @@ declare -A seeds=(
   [EmulatorConfigFuzz]="tools/fuzz-seeds/emulator"
   [PageImageFuzz]="tools/fuzz-seeds/page"
   [DibBlockFuzz]="tools/fuzz-seeds/dib"
+  [ProfileRecordFuzz]="imaging/tests/golden/profiles.dat"
+  [SettingsRecordFuzz]="imaging/tests/golden/settings.dm"
+  [ScannerModelTableFuzz]="platform/scannerdriver/data/scanners.dat"
+  [CopyCacheFuzz]="tools/fuzz-seeds/cache"
+  [ScsiBusFileFuzz]="tools/fuzz-seeds/scsibus"
 )
 for target in "${!sources[@]}"; do
   extra=()
