@@ -208,16 +208,9 @@ void CTovrinView::ResetCopyCount()
     ShowCopyCount();
 }
 
-void CTovrinView::SetCopyInProgress(bool running)
-{
-    copyInProgress_ = running;
-    emit busyChanged(IsBusy());
-}
-
 bool CTovrinView::IsBusy() const
 {
-    return !isEnabled() || copyInProgress_ || (copyJob_ && copyJob_->IsBusy())
-        || (preview_ && preview_->IsPreviewRunning());
+    return !isEnabled() || (copyJob_ && copyJob_->IsBusy()) || (preview_ && preview_->IsPreviewRunning());
 }
 
 void CTovrinView::OnStart() { copyJob_->Start(); }

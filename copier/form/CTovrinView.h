@@ -59,8 +59,7 @@ public:
 
     bool PreviewShown() const { return previewShown_; }
     bool PreviewTaken() const { return previewTaken_; }
-    bool CopyInProgress() const { return copyInProgress_; }
-    void SetCopyInProgress(bool running);
+    bool CopyInProgress() const { return copyJob_ && copyJob_->IsCopyInProgress(); }
     // A copy or a preview runs while the form is disabled; nothing may then
     // close the window or change the view under the job.
     bool IsBusy() const;
@@ -147,7 +146,6 @@ private:
     QImage background_;
     bool previewShown_ = true;
     bool previewTaken_ = false;
-    bool copyInProgress_ = false;
     bool helpFilePresent_ = false;
     // Declared last: it ends (waiting for a running job) before the rest.
     std::unique_ptr<CopyJob> copyJob_;
