@@ -24,6 +24,7 @@ declare -A sources=(
   [ScannerModelTableFuzz]="scanner/src/ScannerModelTable.cpp"
   [CopyCacheFuzz]="imaging/src/OutOfMemory.cpp copier/copy/CopyCacheFile.cpp copier/copy/BmpHeaders.cpp platform/system/src/ByteStream.cpp"
   [ScsiBusFileFuzz]="platform/scsi/src/EmulatedScsiBus.cpp platform/scsi/src/ScsiGenericBus.cpp"
+  [TwainMapFuzz]="scanner/src/TwainMap.cpp"
 )
 # Targets that need Qt's image types.
 declare -A qt=([DibBlockFuzz]=1)
@@ -40,6 +41,7 @@ declare -A seeds=(
   [ScannerModelTableFuzz]="platform/scannerdriver/data/scanners.dat"
   [CopyCacheFuzz]="tools/fuzz-seeds/cache"
   [ScsiBusFileFuzz]="tools/fuzz-seeds/scsibus"
+  [TwainMapFuzz]="tools/fuzz-seeds/twainmap"
 )
 for target in "${!sources[@]}"; do
   extra=()

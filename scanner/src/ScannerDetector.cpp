@@ -36,20 +36,6 @@ int DriverType()
     return -1;
 }
 
-// Lines that a line end follows: LF, CR or CR LF.
-std::vector<std::string_view> EndedLines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' && text[i] != '\r') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    return lines;
-}
-
 }
 
 ScannerListServices ScannerListServices::FindNothing()
@@ -88,21 +74,6 @@ bool IdentifyScannerById(const ScannerListServices& services, std::string_view i
     return false;
 }
 
-std::vector<TwainMapEntry> ParseTwainMap(std::string_view text)
-{
-    std::vector<TwainMapEntry> map;
-    const std::vector<std::string_view> lines = EndedLines(text);
-    std::size_t i = 0;
-    while (i < lines.size()) {
-        TwainMapEntry entry;
-        entry.productName = std::string(lines[i++]);
-        while (i < lines.size() && !lines[i].empty()) entry.scannerFiles.emplace_back(lines[i++]);
-        if (i < lines.size()) ++i; // the empty line that closes the block
-        if (!entry.scannerFiles.empty()) map.push_back(std::move(entry));
-    }
-    return map;
-}
-
 void LoadTwainMap(std::vector<TwainMapEntry>& map)
 {
     if (!map.empty()) return;
@@ -110,21 +81,6 @@ void LoadTwainMap(std::vector<TwainMapEntry>& map)
     if (!file) return;
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     map = ParseTwainMap(text);
-}
-
-std::string ProductNameAsFileName(std::string_view productName)
-{
-    std::string name;
-    for (const char c : productName) {
-        const bool separator = c == '/' || c == '\\' || c == ':';
-        if (c == '.' && !name.empty() && name.back() == '.') {
-            name.back() = '_';
-            name.push_back('_');
-            continue;
-        }
-        name.push_back(separator ? '_' : c);
-    }
-    return name;
 }
 
 void AddTwainSource(const ScannerListServices& services, std::vector<DetectedScanner>& list,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/PixelOrder.h"
+#include "scanner/TwainMap.h"
 
 #include <QObject>
 
@@ -30,14 +31,6 @@ struct DetectedScanner {
     std::int32_t id = 0;
 
     friend bool operator==(const DetectedScanner&, const DetectedScanner&) = default;
-};
-
-// A TWAIN product name and the description files it stands for.
-struct TwainMapEntry {
-    std::string productName;
-    std::vector<std::string> scannerFiles;
-
-    friend bool operator==(const TwainMapEntry&, const TwainMapEntry&) = default;
 };
 
 // One SCSI scanner found and identified: its description file name (or the
@@ -79,15 +72,10 @@ bool IdentifyScannerById(const ScannerListServices& services, std::string_view i
 
 // Reads "twainmap.dat" of the program folder into an empty map.
 void LoadTwainMap(std::vector<TwainMapEntry>& map);
-// Parses the map file's text.
-std::vector<TwainMapEntry> ParseTwainMap(std::string_view text);
 
 // The entries that the map gives one TWAIN source, after its own entry.
 void AddTwainSource(const ScannerListServices& services, std::vector<DetectedScanner>& list,
                     const DetectedScanner& source, const std::vector<TwainMapEntry>& map);
-
-// A source's product name as a file name: no separators, colons or "..".
-std::string ProductNameAsFileName(std::string_view productName);
 
 // Builds the list of available scanners: the maker's scanners as WIN.INI
 // says, then every TWAIN source with its mapped description files. Never

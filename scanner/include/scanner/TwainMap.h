@@ -1,0 +1,26 @@
+#pragma once
+
+#include "imaging/PixelOrder.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline namespace COPIVA_PIXEL_NS {
+
+// A TWAIN product name and the description files it stands for.
+struct TwainMapEntry {
+    std::string productName;
+    std::vector<std::string> scannerFiles;
+
+    friend bool operator==(const TwainMapEntry&, const TwainMapEntry&) = default;
+};
+
+// Parses the text of "twainmap.dat": blocks of a product name and its file
+// lines, each closed by an empty line. Blocks without files are dropped.
+std::vector<TwainMapEntry> ParseTwainMap(std::string_view text);
+
+// A source's product name as a file name: no separators, colons or "..".
+std::string ProductNameAsFileName(std::string_view productName);
+
+}
