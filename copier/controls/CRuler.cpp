@@ -6,11 +6,11 @@
 namespace {
 const QColor kLight(192, 192, 192), kDark(92, 92, 92), kBlack(0, 0, 0), kBand(150, 150, 150);
 // Lines leave out their last pixel, as the platform's did.
-void Line(QPainter& p, int x0, int y0, int x1, int y1)
+void Line(QPainter& painter, int x0, int y0, int x1, int y1)
 {
     if (x0 == x1 && y0 == y1) return;
     const int dx = (x1 > x0) - (x1 < x0), dy = (y1 > y0) - (y1 < y0);
-    p.drawLine(x0, y0, x1 - dx, y1 - dy);
+    painter.drawLine(x0, y0, x1 - dx, y1 - dy);
 }
 } // namespace
 
@@ -110,114 +110,118 @@ QString CRuler::GetUnitName(bool abbreviation) const
     return QString::fromLatin1(abbreviation ? row.abbreviation : row.name);
 }
 
-void CRuler::DrawLabel(QPainter& p, int along, int across, const QString& text)
+void CRuler::DrawLabel(QPainter& painter, int along, int across, const QString& text)
 {
-    p.drawText(QPoint(along, across + p.fontMetrics().ascent()), text);
+    painter.drawText(QPoint(along, across + painter.fontMetrics().ascent()), text);
 }
 
 void CRuler::paintEvent(QPaintEvent* event)
 {
     QImage band(size(), QImage::Format_RGB32);
     band.fill(kBand);
-    QPainter p(&band);
-    p.setFont(font_);
-    const int T = thickness_;
+    QPainter painter(&band);
+    painter.setFont(font_);
     const RulerScale scale = Scale();
     const bool directed = GetDirection() != QSize(0, 0);
     if (directed) {
         const bool drawable = scale.logicalExtent != 0 && scale.deviceExtent != 0;
-        p.setPen(kLight);
-        DrawLineAlong(p, 0, 0);
-        DrawLineAlong(p, T + 3, 0);
-        p.setPen(kDark);
-        DrawLineAlong(p, T + 1, 0);
-        DrawLineAlong(p, kGrooveOffset + T + 4, 0);
+        painter.setPen(kLight);
+        DrawLineAlong(painter, 0, 0);
+        DrawLineAlong(painter, thickness_ + 3, 0);
+        painter.setPen(kDark);
+        DrawLineAlong(painter, thickness_ + 1, 0);
+        DrawLineAlong(painter, kGrooveOffset + thickness_ + 4, 0);
         if (drawable) {
             const int start = static_cast<int>(scale.PixelOf(0)), end = static_cast<int>(scale.PixelOf(length_));
             for (const auto& [offset, colour] : { std::pair { -1, kDark }, { 1, kLight }, { 0, kBlack } }) {
-                p.setPen(colour);
-                DrawTickMark(p, start + offset, T + 3, T + 8);
-                DrawTickMark(p, end + offset, T + 3, T + 8);
+                painter.setPen(colour);
+                DrawTickMark(painter, start + offset, thickness_ + 3, thickness_ + 8);
+                DrawTickMark(painter, end + offset, thickness_ + 3, thickness_ + 8);
             }
         }
-        p.setPen(kBlack);
-        DrawLineAlong(p, T + 2, 0);
+        painter.setPen(kBlack);
+        DrawLineAlong(painter, thickness_ + 2, 0);
         const QRect area = event->rect();
         const int nearPixel = GetDirection().width() ? area.left() : area.top();
         const int farPixel = GetDirection().width() ? area.right() : area.bottom();
-        DrawTicks(p, nearPixel, farPixel);
-        if (gridShown_ && snapStep_ != 0) DrawGridMarks(p, nearPixel, farPixel);
+        DrawTicks(painter, nearPixel, farPixel);
+        if (gridShown_ && snapStep_ != 0) DrawGridMarks(painter, nearPixel, farPixel);
         if (marker_.Shown() && drawable) {
             const int pixel = static_cast<int>(std::llabs(
                 MulDiv(marker_.Position() - scale.origin, std::abs(scale.deviceExtent), scale.logicalExtent)));
-            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-            p.setPen(palette().color(QPalette::Button));
-            DrawLineAcross(p, pixel, 1);
+            painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            painter.setPen(palette().color(QPalette::Button));
+            DrawLineAcross(painter, pixel, 1);
         }
     } else {
-        const int r = width() - 1, b = height() - 1;
-        p.setPen(kLight);
-        Line(p, 0, b, 0, 0);
-        Line(p, 0, 0, r, 0);
-        p.setPen(kDark);
-        Line(p, r, 0, r, b);
-        Line(p, r, b, 0, b);
-        p.setPen(kBlack);
+        const int right = width() - 1, bottom = height() - 1;
+        painter.setPen(kLight);
+        Line(painter, 0, bottom, 0, 0);
+        Line(painter, 0, 0, right, 0);
+        painter.setPen(kDark);
+        Line(painter, right, 0, right, bottom);
+        Line(painter, right, bottom, 0, bottom);
+        painter.setPen(kBlack);
         const QString name = GetUnitName(true);
         const QFontMetrics metrics(font_);
-        p.drawText(QPoint((width() - metrics.horizontalAdvance(name)) / 2,
-                          (height() - metrics.height()) / 2 + metrics.ascent()),
-                   name);
+        painter.drawText(QPoint((width() - metrics.horizontalAdvance(name)) / 2,
+                                (height() - metrics.height()) / 2 + metrics.ascent()),
+                         name);
     }
-    p.end();
+    painter.end();
     QPainter(this).drawImage(0, 0, band);
 }
 
-void CRuler::DrawTicks(QPainter& p, int nearPixel, int farPixel)
+void CRuler::DrawTicks(QPainter& painter, int nearPixel, int farPixel)
 {
     const RulerUnit& row = RulerUnitRow(unit_);
     const int labelWidth = QFontMetrics(font_).horizontalAdvance(QString::fromLatin1("99999").left(row.labelDigits));
-    const int T = thickness_;
     for (const RulerTick& tick : Scale().PlanTicks(nearPixel, farPixel, labelWidth)) {
         if (tick.label) {
-            p.setPen(kBlack);
-            DrawLabel(p, tick.pixel + 2, 1, QString::fromStdString(*tick.label));
+            painter.setPen(kBlack);
+            DrawLabel(painter, tick.pixel + 2, 1, QString::fromStdString(*tick.label));
         }
-        const int to = T + 1 - (T >> tick.kind);
-        p.setPen(kBlack);
-        DrawTickMark(p, tick.pixel, T + 1, to);
-        p.setPen(kLight);
-        DrawTickMark(p, tick.pixel + 1, T + 1, to);
+        const int to = thickness_ + 1 - (thickness_ >> tick.kind);
+        painter.setPen(kBlack);
+        DrawTickMark(painter, tick.pixel, thickness_ + 1, to);
+        painter.setPen(kLight);
+        DrawTickMark(painter, tick.pixel + 1, thickness_ + 1, to);
     }
 }
 
-void CRuler::DrawGridMarks(QPainter& p, int nearPixel, int farPixel)
+void CRuler::DrawGridMarks(QPainter& painter, int nearPixel, int farPixel)
 {
     const RulerScale scale = Scale();
-    const std::int64_t D = std::abs(scale.deviceExtent), L = scale.logicalExtent;
-    if (L == 0 || D == 0 || MulDivRound(snapStep_, D, L * 10) < 3) return;
-    const int T = thickness_;
-    p.setPen(kBlack);
-    std::int64_t position = (scale.origin + MulDiv(nearPixel, L, D)) * 10;
+    const std::int64_t pixelsPerInch = std::abs(scale.deviceExtent), unitsPerInch = scale.logicalExtent;
+    if (unitsPerInch == 0 || pixelsPerInch == 0 || MulDivRound(snapStep_, pixelsPerInch, unitsPerInch * 10) < 3) return;
+    painter.setPen(kBlack);
+    std::int64_t position = (scale.origin + MulDiv(nearPixel, unitsPerInch, pixelsPerInch)) * 10;
     position += (snapStep_ - ((position % snapStep_) + snapStep_) % snapStep_) % snapStep_;
     for (;; position += snapStep_) {
-        const int pixel = static_cast<int>(MulDivRound(position - 10 * std::int64_t { scale.origin }, D, L * 10));
+        const int pixel = static_cast<int>(
+            MulDivRound(position - 10 * std::int64_t { scale.origin }, pixelsPerInch, unitsPerInch * 10));
         if (pixel > farPixel) break;
         for (int i = 0; i <= 2; ++i) {
-            DrawTickMark(p, pixel + i, T + 4 + i, T + 7);
-            DrawTickMark(p, pixel - i, T + 4 + i, T + 7);
+            DrawTickMark(painter, pixel + i, thickness_ + 4 + i, thickness_ + 7);
+            DrawTickMark(painter, pixel - i, thickness_ + 4 + i, thickness_ + 7);
         }
     }
 }
 
-void CHorzRuler::DrawLineAlong(QPainter& p, int across, int from) { Line(p, from, across, width(), across); }
-void CHorzRuler::DrawLineAcross(QPainter& p, int along, int from) { Line(p, along, from, along, height()); }
-void CHorzRuler::DrawTickMark(QPainter& p, int along, int from, int to) { Line(p, along, from, along, to); }
-
-void CVertRuler::DrawLineAlong(QPainter& p, int across, int from) { Line(p, across, from, across, height()); }
-void CVertRuler::DrawLineAcross(QPainter& p, int along, int from) { Line(p, from, along, width(), along); }
-void CVertRuler::DrawTickMark(QPainter& p, int along, int from, int to) { Line(p, from, along, to, along); }
-void CVertRuler::DrawLabel(QPainter& p, int along, int across, const QString& text)
+void CHorzRuler::DrawLineAlong(QPainter& painter, int across, int from)
 {
-    p.drawText(QPoint(across, along + p.fontMetrics().ascent()), text);
+    Line(painter, from, across, width(), across);
+}
+void CHorzRuler::DrawLineAcross(QPainter& painter, int along, int from) { Line(painter, along, from, along, height()); }
+void CHorzRuler::DrawTickMark(QPainter& painter, int along, int from, int to) { Line(painter, along, from, along, to); }
+
+void CVertRuler::DrawLineAlong(QPainter& painter, int across, int from)
+{
+    Line(painter, across, from, across, height());
+}
+void CVertRuler::DrawLineAcross(QPainter& painter, int along, int from) { Line(painter, from, along, width(), along); }
+void CVertRuler::DrawTickMark(QPainter& painter, int along, int from, int to) { Line(painter, from, along, to, along); }
+void CVertRuler::DrawLabel(QPainter& painter, int along, int across, const QString& text)
+{
+    painter.drawText(QPoint(across, along + painter.fontMetrics().ascent()), text);
 }

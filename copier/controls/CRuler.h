@@ -44,7 +44,7 @@ protected:
     virtual void DrawLineAlong(QPainter&, int /*across*/, int /*from*/) { }
     virtual void DrawLineAcross(QPainter&, int /*along*/, int /*from*/) { }
     virtual void DrawTickMark(QPainter&, int /*along*/, int /*from*/, int /*to*/) { }
-    virtual void DrawLabel(QPainter& p, int along, int across, const QString& text);
+    virtual void DrawLabel(QPainter& painter, int along, int across, const QString& text);
     virtual int AlongSize() const { return width(); }
     void paintEvent(QPaintEvent*) override;
 
@@ -52,8 +52,8 @@ protected:
     QSize device_ { 1440, 1440 };
 
 private:
-    void DrawTicks(QPainter& p, int nearPixel, int farPixel);
-    void DrawGridMarks(QPainter& p, int nearPixel, int farPixel);
+    void DrawTicks(QPainter& painter, int nearPixel, int farPixel);
+    void DrawGridMarks(QPainter& painter, int nearPixel, int farPixel);
     void Changed();
 
     int unit_ = kInches;
@@ -78,9 +78,9 @@ public:
     int GetDeviceExtent() const override { return device_.width(); }
 
 protected:
-    void DrawLineAlong(QPainter& p, int across, int from) override;
-    void DrawLineAcross(QPainter& p, int along, int from) override;
-    void DrawTickMark(QPainter& p, int along, int from, int to) override;
+    void DrawLineAlong(QPainter& painter, int across, int from) override;
+    void DrawLineAcross(QPainter& painter, int along, int from) override;
+    void DrawTickMark(QPainter& painter, int along, int from, int to) override;
 };
 
 class CVertRuler : public CRuler {
@@ -92,9 +92,9 @@ public:
     int GetDeviceExtent() const override { return device_.height(); }
 
 protected:
-    void DrawLineAlong(QPainter& p, int across, int from) override;
-    void DrawLineAcross(QPainter& p, int along, int from) override;
-    void DrawTickMark(QPainter& p, int along, int from, int to) override;
-    void DrawLabel(QPainter& p, int along, int across, const QString& text) override;
+    void DrawLineAlong(QPainter& painter, int across, int from) override;
+    void DrawLineAcross(QPainter& painter, int along, int from) override;
+    void DrawTickMark(QPainter& painter, int along, int from, int to) override;
+    void DrawLabel(QPainter& painter, int along, int across, const QString& text) override;
     int AlongSize() const override { return height(); }
 };
