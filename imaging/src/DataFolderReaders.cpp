@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -38,29 +39,65 @@ bool StaysInside(std::string_view relative)
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadHead(const std::filesystem::path& path, std::size_t limit)
+using platform::Outcome;
+using Bytes = platform::Fallible<std::vector<std::uint8_t>>;
+
+Outcome FileFailure(const std::filesystem::path& path, std::string_view reason)
 {
+    return Outcome::Failed(path.string() + ": " + std::string(reason));
+}
+
+// The system's words for a file that did not open.
+std::string OpenFailureReason(int error)
+{
+    return error != 0 ? std::generic_category().message(error) : std::string("cannot be opened");
+}
+
+// At most `limit` bytes from the start of the file.
+Bytes ReadHead(const std::filesystem::path& path, std::size_t limit)
+{
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in) return FileFailure(path, OpenFailureReason(errno));
     std::vector<std::uint8_t> bytes(limit);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(limit));
-    if (in.bad()) return std::nullopt;
+    if (in.bad()) return FileFailure(path, "cannot be read");
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
 }
 
-// Exactly `size` bytes from `offset`, or nothing.
-std::optional<std::vector<std::uint8_t>> ReadExactly(const std::filesystem::path& path, std::size_t offset,
-                                                     std::size_t size)
+// Exactly `size` bytes from `offset`, or why not.
+Bytes ReadExactly(const std::filesystem::path& path, std::size_t offset, std::size_t size)
 {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in) return FileFailure(path, OpenFailureReason(errno));
     in.seekg(static_cast<std::streamoff>(offset));
-    if (!in) return std::nullopt;
+    if (!in) return FileFailure(path, "cannot seek to byte " + std::to_string(offset));
     std::vector<std::uint8_t> bytes(size);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    if (static_cast<std::size_t>(in.gcount()) != size) return std::nullopt;
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got != size)
+        return FileFailure(path,
+                           "short read, " + std::to_string(got) + " of " + std::to_string(size) + " bytes from byte "
+                               + std::to_string(offset));
     return bytes;
+}
+
+Outcome NotAFolderName(std::string_view name)
+{
+    return Outcome::Failed(name.empty() ? std::string("no printer folder")
+                                        : "\"" + std::string(name) + "\" is not a folder name");
+}
+
+Outcome NotAFileName(std::string_view name)
+{
+    return Outcome::Failed("\"" + std::string(name) + "\" is not a file name");
+}
+
+Outcome IndexOutsideRecords(int index)
+{
+    return Outcome::Failed("record " + std::to_string(index) + " is outside 0 to " + std::to_string(kMaxRecordIndex));
 }
 
 std::filesystem::path ProfilesRoot() { return platform::ResolvePath(GetDataDirectory(), kProfilesFolder); }
@@ -140,17 +177,18 @@ std::optional<std::filesystem::path> ProfileFile(std::string_view printerName, s
 
 std::filesystem::path GetDataDirectory() { return platform::ResolvePath(platform::ProgramDirectory(), kDataFolder); }
 
-bool ReadPrinterCaps(std::string_view printerFolder, PrinterCaps& caps)
+Outcome ReadPrinterCaps(std::string_view printerFolder, PrinterCaps& caps)
 {
     auto folder = PrinterFolderPath(printerFolder);
-    if (!folder) return false;
-    auto text = ReadHead(platform::ResolvePath(*folder, kCapsFileName), kCapsTextLimit);
-    if (!text) return false;
+    if (!folder) return NotAFolderName(printerFolder);
+    const std::filesystem::path path = platform::ResolvePath(*folder, kCapsFileName);
+    auto text = ReadHead(path, kCapsTextLimit);
+    if (!text) return text.Answer();
     PrinterCaps read;
     read.formatVersion = 1;
-    if (!ParsePrinterCaps(*text, read)) return false;
+    if (!ParsePrinterCaps(*text, read)) return FileFailure(path, "not a printer capability file (a line is missing)");
     caps = std::move(read);
-    return true;
+    return Outcome::Done();
 }
 
 std::optional<std::string> FindPrinterFolder(std::string_view printerName)
@@ -190,15 +228,16 @@ std::vector<std::string> ListScannerFiles() { return ListEntries(ScannersRoot(),
 
 int CountScannerFiles() { return static_cast<int>(ListScannerFiles().size()); }
 
-bool ReadScannerFile(std::string_view fileName, ScannerCapsRecord& record)
+Outcome ReadScannerFile(std::string_view fileName, ScannerCapsRecord& record)
 {
-    if (!IsPlainName(fileName)) return false;
-    auto text = ReadHead(platform::ResolvePath(ScannersRoot(), fileName), kScannerTextLimit);
-    if (!text) return false;
+    if (!IsPlainName(fileName)) return NotAFileName(fileName);
+    const std::filesystem::path path = platform::ResolvePath(ScannersRoot(), fileName);
+    auto text = ReadHead(path, kScannerTextLimit);
+    if (!text) return text.Answer();
     ScannerCapsRecord read;
-    if (!ParseScannerFile(*text, read)) return false;
+    if (!ParseScannerFile(*text, read)) return FileFailure(path, "not a scanner description (a line is missing)");
     record = std::move(read);
-    return true;
+    return Outcome::Done();
 }
 
 bool ScannerSupports(const ScannerCapsRecord& record, int dpi, int mode)
@@ -266,63 +305,77 @@ std::filesystem::path BuildDevModePath(std::string_view printerName, std::string
     return ProfileFile(printerName, scannerName, kSettingsExtension).value_or(std::filesystem::path());
 }
 
-bool ReadPrinterSettings(std::string_view printerFolder, int recordIndex, std::vector<std::uint8_t>& record,
-                         std::optional<std::string_view> fileName)
+Outcome ReadPrinterSettings(std::string_view printerFolder, int recordIndex, std::vector<std::uint8_t>& record,
+                            std::optional<std::string_view> fileName)
 {
     record.clear();
-    if (recordIndex < 0 || recordIndex > kMaxRecordIndex) return false;
+    if (recordIndex < 0 || recordIndex > kMaxRecordIndex) return IndexOutsideRecords(recordIndex);
     std::filesystem::path path;
     if (fileName && !fileName->empty() && platform::IsAbsolutePath(*fileName)) {
         path = platform::ResolvePath(*fileName);
     } else {
         auto folder = PrinterFolderPath(printerFolder);
         std::string_view relative = (fileName && !fileName->empty()) ? *fileName : std::string_view("settings.dat");
-        if (!folder || !StaysInside(relative)) return false;
+        if (!folder) return NotAFolderName(printerFolder);
+        if (!StaysInside(relative))
+            return Outcome::Failed("\"" + std::string(relative) + "\" leaves the printer folder");
         path = platform::ResolvePath(*folder, relative);
     }
     auto header = ReadHead(path, kSettingsHeaderRead);
-    if (!header) return false;
+    if (!header) return header.Answer();
     auto size = SettingsRecordSize(*header);
-    if (!size) return false;
+    if (!size) return FileFailure(path, "not a settings record (its header gives no record size)");
     auto bytes = ReadExactly(path, static_cast<std::size_t>(recordIndex) * *size, *size);
-    if (!bytes) return false;
+    if (!bytes) return Outcome(bytes.Answer()).Within("settings record " + std::to_string(recordIndex));
     record = std::move(*bytes);
-    return true;
+    return Outcome::Done();
 }
 
-bool ReadProfile(std::string_view profileFolder, std::string_view scannerModel, int modeIndex,
-                 std::span<std::uint8_t, 2443> record)
+Outcome ReadProfile(std::string_view profileFolder, std::string_view scannerModel, int modeIndex,
+                    std::span<std::uint8_t, 2443> record)
 {
-    if (profileFolder.empty() || scannerModel.empty() || modeIndex < 0 || modeIndex > kMaxRecordIndex) return false;
+    if (profileFolder.empty()) return Outcome::Failed("no printer folder");
+    if (scannerModel.empty()) return Outcome::Failed("no scanner model");
+    if (modeIndex < 0 || modeIndex > kMaxRecordIndex) return IndexOutsideRecords(modeIndex);
     return ReadProfileRecord(scannerModel, profileFolder, modeIndex, record);
 }
 
-bool ReadProfileRecord(std::string_view scannerFile, std::string_view printerFolder, int recordIndex,
-                       std::span<std::uint8_t, 2443> record)
+Outcome ReadProfileRecord(std::string_view scannerFile, std::string_view printerFolder, int recordIndex,
+                          std::span<std::uint8_t, 2443> record)
 {
-    if (recordIndex < 0) return false;
+    if (recordIndex < 0) return IndexOutsideRecords(recordIndex);
     std::string name(scannerFile);
     bool hasExtension
         = name.size() >= 4 && platform::EqualsIgnoringCase(std::string_view(name).substr(name.size() - 4), ".dat");
     if (!hasExtension) name += kProfileExtension;
     auto folder = PrinterFolderPath(printerFolder);
-    if (!folder || !IsPlainName(name)) return false;
+    if (!folder) return NotAFolderName(printerFolder);
+    if (!IsPlainName(name)) return NotAFileName(name);
     auto bytes
         = ReadExactly(platform::ResolvePath(*folder, name), ProfileRecordOffset(recordIndex), kProfileRecordSize);
-    if (!bytes) return false;
+    if (!bytes) return Outcome(bytes.Answer()).Within("profile record " + std::to_string(recordIndex));
     std::copy(bytes->begin(), bytes->end(), record.begin());
-    return true;
+    return Outcome::Done();
 }
 
-bool ReadModeNames(PrinterCaps& caps, std::string_view scannerName)
+Outcome ReadModeNames(PrinterCaps& caps, std::string_view scannerName)
 {
-    if (caps.formatVersion != 2) return false;
+    if (caps.formatVersion != 2) return Outcome::Failed("the capability file names its media itself");
     std::vector<std::string> names;
-    if (auto path = ProfileFile(caps.name, scannerName, kModeNamesExtension))
-        if (auto text = ReadHead(*path, kModeNamesTextLimit)) names = ParseModeNames(*text, PrinterCaps::kMaxMedia);
+    Outcome answer = Outcome::Done();
+    if (auto path = ProfileFile(caps.name, scannerName, kModeNamesExtension)) {
+        if (auto text = ReadHead(*path, kModeNamesTextLimit))
+            names = ParseModeNames(*text, PrinterCaps::kMaxMedia);
+        else
+            answer = text.Answer();
+        if (answer && names.empty()) answer = FileFailure(*path, "names no mode");
+    } else {
+        answer
+            = Outcome::Failed("no profile folder for \"" + caps.name + "\" and \"" + std::string(scannerName) + "\"");
+    }
     caps.mediaNames = {};
     for (std::size_t i = 0; i < names.size(); ++i) caps.mediaNames[i] = std::move(names[i]);
     caps.mediaCount = static_cast<std::int16_t>(names.size());
     if (caps.defaultMedia >= caps.mediaCount) caps.defaultMedia = 0;
-    return caps.mediaCount > 0;
+    return answer;
 }

@@ -88,17 +88,17 @@ PrinterDataReaders DataFolderPrinterReaders()
         return 1;
     };
     readers.readPrinterCaps
-        = [](const std::string& folder, PrinterCaps& caps) { return ReadPrinterCaps(folder, caps) ? 1 : 0; };
+        = [](const std::string& folder, PrinterCaps& caps) { return ReadPrinterCaps(folder, caps); };
     readers.readModeNames
-        = [](PrinterCaps& caps, const std::string& scannerName) { return ReadModeNames(caps, scannerName) ? 1 : 0; };
+        = [](PrinterCaps& caps, const std::string& scannerName) { return ReadModeNames(caps, scannerName); };
     readers.buildDevModePath = [](const std::string& printerName, const std::string& scannerName) {
         return BuildDevModePath(printerName, scannerName).string();
     };
     readers.readPrinterSettings = [](const std::string& folder, int index,
-                                     const std::string& fileName) -> std::optional<std::vector<std::byte>> {
+                                     const std::string& fileName) -> platform::Fallible<std::vector<std::byte>> {
         std::vector<std::uint8_t> record;
         const auto file = fileName.empty() ? std::nullopt : std::optional<std::string_view>(fileName);
-        if (!ReadPrinterSettings(folder, index, record, file)) return std::nullopt;
+        if (platform::Outcome read = ReadPrinterSettings(folder, index, record, file); !read) return read;
         std::vector<std::byte> bytes(record.size());
         std::transform(record.begin(), record.end(), bytes.begin(), [](std::uint8_t b) { return std::byte { b }; });
         return bytes;
@@ -174,9 +174,12 @@ void PrinterDevice::SelectPrinter(const std::string& deviceName)
 
 void PrinterDevice::Refresh()
 {
-    supported_
-        = readers_.readPrinterCaps && !printerFolder_.empty() && readers_.readPrinterCaps(printerFolder_, caps_) != 0;
+    const platform::Outcome read = ReadCaps();
+    supported_ = bool(read);
     if (!supported_) SetDefaultPrinterCaps(caps_);
+    capsNote_.Tell(supported_ || deviceName_.empty()
+                       ? std::string()
+                       : "printer \"" + deviceName_ + "\": " + read.Reason() + "; it prints with default capabilities");
     if (caps_.mediaCount > PrinterCaps::kMaxMedia) caps_.mediaCount = PrinterCaps::kMaxMedia;
     if (caps_.defaultMedia < 0 || caps_.defaultMedia >= std::max<int>(caps_.mediaCount, 1)) caps_.defaultMedia = 0;
     LoadMediaTable(nullptr);
@@ -235,9 +238,22 @@ void PrinterDevice::ComputeMaxPaperSize()
     }
 }
 
+platform::Outcome PrinterDevice::ReadCaps()
+{
+    if (printerFolder_.empty())
+        return platform::Outcome::Failed("no folder of the data tree is for its driver \"" + driverName_ + "\"");
+    if (!readers_.readPrinterCaps) return platform::Outcome::Failed("no capability reader");
+    return readers_.readPrinterCaps(printerFolder_, caps_);
+}
+
 void PrinterDevice::LoadMediaTable(const std::string* profileName)
 {
-    if (caps_.formatVersion == 2 && profileName && readers_.readModeNames) readers_.readModeNames(caps_, *profileName);
+    if (caps_.formatVersion == 2 && profileName && readers_.readModeNames) {
+        const platform::Outcome read = readers_.readModeNames(caps_, *profileName);
+        mediaNamesNote_.Tell(read ? std::string()
+                                  : "media names of printer \"" + deviceName_ + "\" with scanner \"" + *profileName
+                                     + "\": " + read.Reason());
+    }
     MediaTable& table = CurrentMediaTable();
     table.count = std::clamp<int>(caps_.mediaCount, 0, MediaTable::kCapacity);
     for (int i = 0; i < MediaTable::kCapacity; ++i) table.names[i] = caps_.mediaNames[i];
@@ -257,9 +273,9 @@ bool PrinterDevice::PrinterExists() const
     return !deviceName_.empty() && spooler_.GetPrinter(deviceName_).has_value();
 }
 
-std::optional<std::vector<std::byte>> PrinterDevice::ReadSettingsFile(const std::string& fileName) const
+platform::Fallible<std::vector<std::byte>> PrinterDevice::ReadSettingsFile(const std::string& fileName) const
 {
-    if (!readers_.readPrinterSettings) return std::nullopt;
+    if (!readers_.readPrinterSettings) return platform::Outcome::Failed("no settings reader");
     return readers_.readPrinterSettings(printerFolder_, media_.Get(), fileName);
 }
 
@@ -270,13 +286,26 @@ bool PrinterDevice::LoadSettingsRecord()
     if (!defaults) return false;
     const platform::DevMode base = defaults->Public();
 
-    std::optional<std::vector<std::byte>> read;
+    // The scanner's own record, then the installation's for this driver
+    // version, then its general one; each failure is kept for the log.
+    std::vector<std::string> files;
     if (readers_.buildDevModePath) {
         const std::string path = readers_.buildDevModePath(caps_.name, profileName_);
-        if (!path.empty()) read = ReadSettingsFile(path);
+        if (!path.empty()) files.push_back(path);
     }
-    if (!read) read = ReadSettingsFile(std::string(kSettingsFolder) + "s" + DecimalText(base.dmDriverVersion) + ".dat");
-    if (!read) read = ReadSettingsFile(std::string(kSettingsFolder) + "settings.dat");
+    files.push_back(std::string(kSettingsFolder) + "s" + DecimalText(base.dmDriverVersion) + ".dat");
+    files.push_back(std::string(kSettingsFolder) + "settings.dat");
+    std::optional<std::vector<std::byte>> read;
+    std::string failures;
+    for (const std::string& file : files) {
+        auto answer = ReadSettingsFile(file);
+        if (answer) {
+            read = std::move(*answer);
+            break;
+        }
+        failures += (failures.empty() ? "" : "; ") + answer.Reason();
+    }
+    const std::string printer = "printer \"" + deviceName_ + "\", media " + DecimalText(media_.Get());
 
     if (read) {
         if (auto record = platform::DevModeRecord::FromBytes(*read)) {
@@ -284,8 +313,17 @@ bool PrinterDevice::LoadSettingsRecord()
             if (fields.dmDriverVersion == base.dmDriverVersion && fields.dmSize == base.dmSize
                 && fields.dmDriverExtra == base.dmDriverExtra) {
                 record_ = std::move(*record);
+                settingsNote_.Tell({});
                 return true;
             }
+            settingsNote_.Tell(printer + ": the settings record is another driver's (version "
+                               + DecimalText(fields.dmDriverVersion) + ", " + DecimalText(fields.dmSize) + " + "
+                               + DecimalText(fields.dmDriverExtra) + " bytes; this one's is version "
+                               + DecimalText(base.dmDriverVersion) + ", " + DecimalText(base.dmSize) + " + "
+                               + DecimalText(base.dmDriverExtra) + "): only its public part is used");
+        } else {
+            settingsNote_.Tell(printer + ": the settings record (" + DecimalText(int(read->size()))
+                               + " bytes) is refused: only its public part is used");
         }
         // Another driver's record: its public part over the default, but the
         // default's own header, so that the record still describes itself.
@@ -296,6 +334,11 @@ bool PrinterDevice::LoadSettingsRecord()
         merged.dmSize = base.dmSize;
         merged.dmDriverExtra = base.dmDriverExtra;
         defaults->SetPublic(merged);
+    } else {
+        // A printer without a folder of its own has said so already.
+        settingsNote_.Tell(printerFolder_.empty()
+                               ? std::string()
+                               : printer + ": no settings record (" + failures + "): the driver's defaults are used");
     }
     record_ = std::move(*defaults);
     return true;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <random>
 
 using namespace datatree;
@@ -180,7 +181,7 @@ TEST_F(DataFolderTest, SettingsRecordsThatCannotHoldTheirFieldsAreRefused)
         bytes[39] = c.extra >> 8;
         WriteBytes(Profiles() / "P" / "settings.dat", bytes);
         std::vector<std::uint8_t> record;
-        EXPECT_EQ(ReadPrinterSettings("P", 0, record), c.readable) << c.size << "+" << c.extra;
+        EXPECT_EQ(bool(ReadPrinterSettings("P", 0, record)), c.readable) << c.size << "+" << c.extra;
     }
 }
 
@@ -299,6 +300,82 @@ TEST_F(DataFolderTest, NoDescriptionFilesNameEveryScannerUnknown)
     EXPECT_EQ(found[0].name, kUnknownScannerText);
 }
 
+TEST_F(DataFolderTest, EachFailureSaysWhichFileAndWhatWasWrong)
+{
+    // Each case damages the builder's tree one way; the answers must tell
+    // the cases apart for whoever reads the log.
+    const std::filesystem::path printer = Profiles() / "TIN";
+    std::vector<std::uint8_t> record;
+    std::array<std::uint8_t, kProfileRecordSize> profile {};
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        std::function<platform::Outcome()> read;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        { "missing caps.dat",
+          [&] { std::filesystem::remove(printer / "caps.dat"); },
+          [&] {
+              PrinterCaps caps;
+              return ReadPrinterCaps("TIN", caps);
+          },
+          { "caps.dat", "No such file" } },
+        { "caps.dat short of lines",
+          [&] { WriteText(printer / "caps.dat", "*V2.0*\nJet\n1\n"); },
+          [&] {
+              PrinterCaps caps;
+              return ReadPrinterCaps("TIN", caps);
+          },
+          { "caps.dat", "not a printer capability file" } },
+        { "settings record index 9",
+          [] {},
+          [&] { return ReadPrinterSettings("TIN", 9, record, "kfb600.dm"); },
+          { "record 9 is outside 0 to 8" } },
+        { "settings record past the end",
+          [] {},
+          [&] { return ReadPrinterSettings("TIN", 5, record, "kfb600.dm"); },
+          { "settings record 5", "kfb600.dm", "short read, 0 of 160 bytes from byte 800" } },
+        { "settings header without a size",
+          [&] { WriteBytes(printer / "kfb600.dm", std::vector<std::uint8_t>(160, 0)); },
+          [&] { return ReadPrinterSettings("TIN", 0, record, "kfb600.dm"); },
+          { "kfb600.dm", "no record size" } },
+        { "settings file outside the folder",
+          [] {},
+          [&] { return ReadPrinterSettings("TIN", 0, record, "..\\kfb600.dm"); },
+          { "leaves the printer folder" } },
+        { "profile record cut short",
+          [&] { std::filesystem::resize_file(printer / "kfb600.dat", 3 * kProfileRecordSize + 1221); },
+          [&] { return ReadProfileRecord("kfb600", "TIN", 3, profile); },
+          { "profile record 3", "kfb600.dat", "short read, 1221 of 2443 bytes" } },
+        { "empty mode names",
+          [&] { WriteText(printer / "kfb600.mod", ""); },
+          [&] {
+              PrinterCaps caps;
+              caps.formatVersion = 2;
+              caps.name = "Jet";
+              return ReadModeNames(caps, "kfb600.dat");
+          },
+          { "kfb600.mod", "names no mode" } },
+        { "damaged scanner description",
+          [&] { WriteText(Scanners() / "kfb600.dat", "Kaldo\n"); },
+          [&] {
+              ScannerCapsRecord scanner;
+              return ReadScannerFile("kfb600.dat", scanner);
+          },
+          { "kfb600.dat", "not a scanner description" } },
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder_.Path() / "Data");
+        StoreBuilderTree("TIN", "Jet");
+        c.damage();
+        const platform::Outcome answer = c.read();
+        ASSERT_FALSE(answer) << c.what;
+        for (const std::string& words : c.said)
+            EXPECT_NE(answer.Reason().find(words), std::string::npos) << c.what << ": " << answer.Reason();
+    }
+}
+
 TEST_F(DataFolderTest, DamagedFilesAnswerNotFound)
 {
     std::mt19937 random(4711);
@@ -320,7 +397,7 @@ TEST_F(DataFolderTest, DamagedFilesAnswerNotFound)
             EXPECT_LE(caps.GetMediaCount(), 8);
             EXPECT_TRUE(caps.GetMediaCount() == 0 || caps.GetDefaultMedia() < caps.GetMediaCount());
             caps.formatVersion = 2;
-            ReadModeNames(caps, "g");
+            (void)ReadModeNames(caps, "g");
             EXPECT_LE(caps.GetMediaCount(), 8);
         }
         std::vector<std::uint8_t> record;
@@ -329,9 +406,9 @@ TEST_F(DataFolderTest, DamagedFilesAnswerNotFound)
                 EXPECT_GE(record.size(), kSettingsMinimumSize);
             }
         }
-        ReadProfile("G", "g", 0, profile);
+        (void)ReadProfile("G", "g", 0, profile);
         ScannerCapsRecord scanner;
-        ReadScannerFile("g.dat", scanner);
+        (void)ReadScannerFile("g.dat", scanner);
         std::string file;
         LookupScannerFileById("", file);
     }

@@ -4,6 +4,7 @@
 #include "imaging/ImageFit.h"
 #include "imaging/PrintJob.h"
 #include "platform/Profile.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TempFolder.h"
 
@@ -152,7 +153,7 @@ TEST_F(PrinterDeviceTest, PaperListLeavesOutFeedsUserSizesAndLandscapeForms)
             caps.reservedAfterPaper = 0;
             caps.mediaCount = 1;
             caps.mediaNames[0] = "Papel Normal";
-            return 1;
+            return platform::Outcome::Done();
         };
         PrinterDevice printer(readers, &spooler_);
         const auto papers = printer.BuildPaperList();
@@ -297,11 +298,12 @@ TEST_F(PrinterDeviceTest, SettingsRecordFallsBackAlongThreeFiles)
         };
         readers.buildDevModePath = [&](const std::string&, const std::string&) { return profilePath; };
         readers.readPrinterSettings = [&](const std::string& folder, int index,
-                                          const std::string& file) -> std::optional<std::vector<std::byte>> {
+                                          const std::string& file) -> platform::Fallible<std::vector<std::byte>> {
             EXPECT_EQ(folder, "desk");
             EXPECT_EQ(index, 0);
             asked.push_back(file);
-            if (std::find(c.present.begin(), c.present.end(), file) == c.present.end()) return std::nullopt;
+            if (std::find(c.present.begin(), c.present.end(), file) == c.present.end())
+                return platform::Outcome::Failed(file + ": no such file");
             return RecordBytes(5, 16, 1200);
         };
         PrinterDevice printer(readers, &spooler_);
@@ -336,8 +338,10 @@ TEST_F(PrinterDeviceTest, AnotherDriversRecordKeepsTheDefaultHeader)
             folder = "desk";
             return 1;
         };
-        readers.readPrinterSettings = [&](const std::string&, int, const std::string& file) {
-            return file == "win95\\settings.dat" ? std::optional(c.bytes) : std::nullopt;
+        readers.readPrinterSettings
+            = [&](const std::string&, int, const std::string& file) -> platform::Fallible<std::vector<std::byte>> {
+            if (file != "win95\\settings.dat") return platform::Outcome::Failed(file + ": no such file");
+            return c.bytes;
         };
         PrinterDevice printer(readers, &spooler_);
         const platform::DevModeRecord* record = printer.GetSettingsRecord();
@@ -354,6 +358,67 @@ TEST_F(PrinterDeviceTest, AnotherDriversRecordKeepsTheDefaultHeader)
     }
 }
 
+TEST_F(PrinterDeviceTest, TheLogSaysOnceWhatThePrinterFellBackOnAndWhy)
+{
+    enum Settings { Own, Foreign, None };
+    struct Case {
+        const char* what;
+        bool folder;
+        bool caps;
+        Settings settings;
+        std::vector<std::string> said; // words of the one line, or no line
+    };
+    const Case cases[] = {
+        { "no folder for the driver",
+          false,
+          true,
+          None,
+          { "\"Desk Printer\"", "no folder of the data tree is for its driver \"Maker Desk 200\"",
+            "default capabilities" } },
+        { "caps.dat missing", true, false, Own, { "\"Desk Printer\"", "desk/caps.dat: No such file", "default" } },
+        { "no settings record",
+          true,
+          true,
+          None,
+          { "no settings record", "desk.dm: no such file", "win95\\s5.dat: no such file",
+            "win95\\settings.dat: no such file", "the driver's defaults" } },
+        { "another driver's record",
+          true,
+          true,
+          Foreign,
+          { "another driver's (version 9", "this one's is version 5", "only its public part" } },
+        { "everything read", true, true, Own, {} },
+    };
+    AddDefault();
+    for (const Case& c : cases) {
+        LogCapture log("copiva.data");
+        PrinterDataReaders readers;
+        readers.findPrinterFolder = [&](const std::string&, std::string& folder) {
+            folder = "desk";
+            return c.folder ? 1 : 0;
+        };
+        readers.readPrinterCaps = [&](const std::string&, PrinterCaps& caps) {
+            caps.name = "Maker Desk 200";
+            return c.caps ? platform::Outcome::Done()
+                          : platform::Outcome::Failed("data/profiles/desk/caps.dat: No such file or directory");
+        };
+        readers.buildDevModePath = [](const std::string&, const std::string&) { return std::string("desk.dm"); };
+        readers.readPrinterSettings
+            = [&](const std::string&, int, const std::string& file) -> platform::Fallible<std::vector<std::byte>> {
+            if (c.settings == None) return platform::Outcome::Failed(file + ": no such file");
+            return RecordBytes(c.settings == Own ? 5 : 9, 16, 1200);
+        };
+        PrinterDevice printer(readers, &spooler_);
+        // Read again: nothing new to tell.
+        ASSERT_TRUE(printer.LoadSettingsRecord());
+        printer.Refresh();
+        const std::vector<std::string> lines = log.Lines();
+        ASSERT_EQ(lines.size(), c.said.empty() ? 0u : 1u) << c.what << (lines.empty() ? "" : ": " + lines[0]);
+        for (const std::string& words : c.said)
+            EXPECT_NE(lines[0].find(words), std::string::npos) << c.what << ": " << lines[0];
+    }
+}
+
 TEST_F(PrinterDeviceTest, ModeNamesOfAVersionTwoPrinterFollowTheScanner)
 {
     AddDefault();
@@ -366,7 +431,7 @@ TEST_F(PrinterDeviceTest, ModeNamesOfAVersionTwoPrinterFollowTheScanner)
         caps.name = "Maker Desk 200";
         caps.formatVersion = 2;
         caps.mediaCount = 0;
-        return 1;
+        return platform::Outcome::Done();
     };
     std::string scannerAsked;
     readers.readModeNames = [&](PrinterCaps& caps, const std::string& scanner) {
@@ -374,12 +439,13 @@ TEST_F(PrinterDeviceTest, ModeNamesOfAVersionTwoPrinterFollowTheScanner)
         caps.mediaCount = 2;
         caps.mediaNames[0] = "Glossy";
         caps.mediaNames[1] = "Matte";
-        return 1;
+        return platform::Outcome::Done();
     };
     std::vector<int> indexes;
-    readers.readPrinterSettings = [&](const std::string&, int index, const std::string&) {
+    readers.readPrinterSettings
+        = [&](const std::string&, int index, const std::string& file) -> platform::Fallible<std::vector<std::byte>> {
         indexes.push_back(index);
-        return std::optional<std::vector<std::byte>>();
+        return platform::Outcome::Failed(file + ": no such file");
     };
     PrinterDevice printer(readers, &spooler_);
     EXPECT_TRUE(printer.IsSupported());

@@ -6,6 +6,7 @@
 #include "scanner/ScannerIdentification.h"
 
 #include "imaging/DataFolderReaders.h"
+#include "imaging/DataLog.h"
 
 #include <array>
 #include <cstring>
@@ -33,7 +34,10 @@ bool QueryInstalledScannerName(std::string& name)
 std::optional<ScannerDescription> ReadInstalledScannerFile(const std::string& file)
 {
     ScannerCapsRecord record;
-    if (!ReadScannerFile(file, record)) return std::nullopt;
+    if (const platform::Outcome read = ReadScannerFile(file, record); !read) {
+        qCWarning(lcDataTree, "scanner description left out of the list: %s", read.Reason().c_str());
+        return std::nullopt;
+    }
     return ScannerDescription { record.GetName(), record.identity, record.UsesTwain() };
 }
 

@@ -1,6 +1,7 @@
 #include "ScriptedSourceManager.h"
 
 #include "scanner/ScannerDetector.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TempFolder.h"
 
@@ -290,4 +291,19 @@ TEST(TwainMapTest, ProductNamesNeverBecomePaths)
     }
 }
 
+}
+
+TEST_F(ScannerDetectorTest, ADescriptionLeftOutOfTheListIsToldWithItsReason)
+{
+    const std::filesystem::path scanners = programFolder_ / "data" / "scanners";
+    std::filesystem::create_directories(scanners);
+    std::ofstream(scanners / "cut.dat", std::ios::binary) << "Kaldo\n";
+    const ScannerListServices installed = ScannerListServices::Installed();
+    LogCapture log("copiva.data");
+    EXPECT_FALSE(installed.readScannerFile("cut.dat"));
+    EXPECT_FALSE(installed.readScannerFile("gone.dat"));
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("cut.dat: not a scanner description"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("gone.dat: No such file"), std::string::npos) << lines[1];
 }

@@ -151,9 +151,8 @@ PrinterDataReaders DataTreeReaders()
         return found ? 1 : 0;
     };
     readers.readPrinterCaps
-        = [](const std::string& folder, PrinterCaps& caps) { return ReadPrinterCaps(folder, caps) ? 1 : 0; };
-    readers.readModeNames
-        = [](PrinterCaps& caps, const std::string& scanner) { return ReadModeNames(caps, scanner) ? 1 : 0; };
+        = [](const std::string& folder, PrinterCaps& caps) { return ReadPrinterCaps(folder, caps); };
+    readers.readModeNames = [](PrinterCaps& caps, const std::string& scanner) { return ReadModeNames(caps, scanner); };
     return readers;
 }
 

@@ -215,7 +215,7 @@ TEST(DeviceSetupPanel, ChosenMediaTypeIsWhatTheNextCopyReads)
     const ProfileRecordReader reader = [&](std::string_view folder, std::string_view model, int mode,
                                            std::span<std::uint8_t, kProfileRecordSize> out) {
         modesRead.push_back(mode);
-        const bool found = ReadProfile(folder, model, mode, out);
+        const bool found = bool(ReadProfile(folder, model, mode, out));
         std::copy(out.begin(), out.end(), read.begin());
         return found;
     };

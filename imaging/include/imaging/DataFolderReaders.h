@@ -3,6 +3,7 @@
 #include "imaging/PrinterCaps.h"
 #include "imaging/ProfileDataFormats.h"
 #include "imaging/ScannerCapsRecord.h"
+#include "platform/Outcome.h"
 #include "scsifinder/FindSCSIScanners.h"
 
 #include <cstdint>
@@ -17,7 +18,9 @@
 // The copier's readers of its data folder (program folder + "data"): printer
 // capabilities, settings records, profile records, mode names and scanner
 // descriptions. Names are matched without regard to case. None throws: a file
-// that cannot be read answers false (or empty), and the caller falls back.
+// that cannot be read answers a failed Outcome with the reason (the file and
+// what was wrong with it: missing, short, not of its kind), and the caller
+// falls back.
 
 inline constexpr std::string_view kUnknownScannerText = "(tipo de escáner desconocido)";
 inline constexpr std::string_view kUnknownScannerTextProfiler = "(unknown scanner type)";
@@ -26,7 +29,7 @@ inline constexpr int kMaxRecordIndex = 8;
 
 std::filesystem::path GetDataDirectory();
 
-bool ReadPrinterCaps(std::string_view printerFolder, PrinterCaps& caps);
+platform::Outcome ReadPrinterCaps(std::string_view printerFolder, PrinterCaps& caps);
 // The printer folder whose caps.dat names this printer (the name the profile
 // builder keeps there), else one whose folder name is the printer name.
 std::optional<std::string> FindPrinterFolder(std::string_view printerName);
@@ -37,7 +40,7 @@ int CountProfileFiles(std::string_view printerFolder);
 std::vector<std::string> ListScannerFiles();
 int CountScannerFiles();
 
-bool ReadScannerFile(std::string_view fileName, ScannerCapsRecord& record);
+platform::Outcome ReadScannerFile(std::string_view fileName, ScannerCapsRecord& record);
 bool ScannerSupports(const ScannerCapsRecord& record, int dpi, int mode);
 // The description file whose identity agrees with `identity` in its first 24
 // characters; otherwise `fileName` gets the unknown-scanner text and false.
@@ -61,13 +64,14 @@ std::filesystem::path BuildDevModePath(std::string_view printerName, std::string
 
 // Record `recordIndex` of a settings file: `fileName` as an absolute path, or
 // relative to the printer folder, or the printer folder's "settings.dat".
-bool ReadPrinterSettings(std::string_view printerFolder, int recordIndex, std::vector<std::uint8_t>& record,
-                         std::optional<std::string_view> fileName = std::nullopt);
+platform::Outcome ReadPrinterSettings(std::string_view printerFolder, int recordIndex,
+                                      std::vector<std::uint8_t>& record,
+                                      std::optional<std::string_view> fileName = std::nullopt);
 
-bool ReadProfile(std::string_view profileFolder, std::string_view scannerModel, int modeIndex,
-                 std::span<std::uint8_t, 2443> record);
-bool ReadProfileRecord(std::string_view scannerFile, std::string_view printerFolder, int recordIndex,
-                       std::span<std::uint8_t, 2443> record);
+platform::Outcome ReadProfile(std::string_view profileFolder, std::string_view scannerModel, int modeIndex,
+                              std::span<std::uint8_t, 2443> record);
+platform::Outcome ReadProfileRecord(std::string_view scannerFile, std::string_view printerFolder, int recordIndex,
+                                    std::span<std::uint8_t, 2443> record);
 
 // For a version-2 caps record, the media names come from the scanner's .mod.
-bool ReadModeNames(PrinterCaps& caps, std::string_view scannerName);
+platform::Outcome ReadModeNames(PrinterCaps& caps, std::string_view scannerName);

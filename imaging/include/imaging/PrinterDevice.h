@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/DataLog.h"
 #include "imaging/Geometry.h"
 #include "imaging/PaperList.h"
 #include "imaging/PrinterCaps.h"
@@ -108,10 +109,11 @@ private:
     void ReadMargins();
     void ReadPageSize();
     void ComputeMaxPaperSize();
+    platform::Outcome ReadCaps();
     void LoadMediaTable(const std::string* profileName);
     bool PrinterExists() const;
     bool MergeIntoRecord(const platform::DevMode& fields);
-    std::optional<std::vector<std::byte>> ReadSettingsFile(const std::string& fileName) const;
+    platform::Fallible<std::vector<std::byte>> ReadSettingsFile(const std::string& fileName) const;
 
     friend class PrinterContextHold;
 
@@ -140,4 +142,8 @@ private:
     std::string portName_;
     std::optional<platform::DevModeRecord> record_;
     std::string profileName_;
+    // What the data tree could not give, told to the log once per change.
+    FallbackNote capsNote_;
+    FallbackNote mediaNamesNote_;
+    FallbackNote settingsNote_;
 };

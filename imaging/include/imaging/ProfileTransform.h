@@ -19,8 +19,8 @@ inline constexpr std::size_t kProfileRecordSize = 2443;
 using ProfileRecordReader
     = std::function<bool(std::string_view, std::string_view, int, std::span<std::uint8_t, kProfileRecordSize>)>;
 
-// The reader used when a caller passes none. Until one is set it answers
-// false, so every profile chain falls back to the chain without a profile.
+// The reader used when a caller passes none: the data tree's, which tells
+// the log why a record could not be had.
 void SetDefaultProfileRecordReader(ProfileRecordReader reader);
 const ProfileRecordReader& DefaultProfileRecordReader();
 

@@ -3,6 +3,8 @@
 // reads the message or the log ("caps.dat of HP: no such file"). Callers that
 // need only the answer test it as a bool; the reason travels on to whoever
 // tells the user.
+#include <cassert>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,6 +39,27 @@ public:
 private:
     bool failed_ = false;
     std::string reason_;
+};
+
+// A value, or the failure that left it out.
+template <class T> class [[nodiscard]] Fallible {
+public:
+    Fallible(T value) : value_(std::move(value)) { }
+    // `failure` is a failed outcome.
+    Fallible(Outcome failure) : failure_(std::move(failure)) { assert(!failure_); }
+
+    explicit operator bool() const { return value_.has_value(); }
+    T& operator*() { return *value_; }
+    const T& operator*() const { return *value_; }
+    T* operator->() { return &*value_; }
+    const T* operator->() const { return &*value_; }
+    // Done when there is a value.
+    const Outcome& Answer() const { return failure_; }
+    const std::string& Reason() const { return failure_.Reason(); }
+
+private:
+    std::optional<T> value_;
+    Outcome failure_;
 };
 
 }
