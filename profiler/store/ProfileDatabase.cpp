@@ -103,8 +103,8 @@ StoreResult CProfileDatabase::CreateMode(const std::shared_ptr<CPrinterNode>& pr
                                          const std::shared_ptr<CScannerNode>& scanner,
                                          const std::shared_ptr<CModeNode>& mode, ScannerHandle& openScanner)
 {
-    if (!printer || !scanner || !mode) return { false, "Falta la impresora, el escáner o el modo." };
-    if (auto problem = CheckModeName(mode->GetName())) return { false, *problem };
+    if (!printer || !scanner || !mode) return StoreResult::Failed("Falta la impresora, el escáner o el modo.");
+    if (auto problem = CheckModeName(mode->GetName())) return StoreResult::Failed(*problem);
     // Scanner exceptions pass before anything is written.
     scanner->DescribeFrom(openScanner);
 
@@ -140,7 +140,7 @@ StoreResult CProfileDatabase::CreateMode(const std::shared_ptr<CPrinterNode>& pr
         scanner->Save((folder / (base + std::string(kProfileExtension))).string(), change);
         mode->Save((folder / (base + std::string(kModeNamesExtension))).string(), change);
         change.Commit();
-        return {};
+        return StoreResult::Done();
     } catch (const StoreError& error) {
         printer->SetPath(printerPathBefore);
         scanner->SetPath(scannerPathBefore);
@@ -148,6 +148,6 @@ StoreResult CProfileDatabase::CreateMode(const std::shared_ptr<CPrinterNode>& pr
         if (modeAdded) scanner->DetachChild(mode.get());
         if (scannerAdded) printer->DetachChild(scanner.get());
         if (printerAdded) std::erase(store_.printers, printer);
-        return { false, error.what() };
+        return StoreResult::Failed(error.what());
     }
 }

@@ -3,6 +3,7 @@
 #include "PrinterList.h"
 #include "ProfileNodes.h"
 
+#include "platform/Outcome.h"
 #include "scanner/ScannerHandle.h"
 
 #include <memory>
@@ -15,11 +16,8 @@ struct ProfileStore {
 };
 
 // The answer of a change: success, or why it failed (the tree unchanged).
-struct StoreResult {
-    bool ok = true;
-    std::string error;
-    explicit operator bool() const { return ok; }
-};
+// A change of the tree: done, or the reason it was not, for the message.
+using StoreResult = platform::Outcome;
 
 // Access to the data tree for the wizard's pages, over the run's lists.
 class CProfileDatabase {

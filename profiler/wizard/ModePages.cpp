@@ -228,7 +228,7 @@ int CScanChartPage::OnWizardNext()
         const StoreResult stored
             = data_.database.CreateMode(data_.printer, data_.scanner, data_.mode, *data_.scannerHandle);
         if (!stored) {
-            services_.message(this, stored.error);
+            services_.message(this, stored.Reason());
             return -1;
         }
         return CWizardPage::OnWizardNext();

@@ -207,7 +207,7 @@ TEST_F(ModeStore, ModesTheCopierCouldNotShowAreRefused)
         SCOPED_TRACE(c.what);
         const StoreResult result = Store(office_, "TWAIN: Plano 600", "Plano 600", c.mode);
         EXPECT_FALSE(result);
-        EXPECT_FALSE(result.error.empty());
+        EXPECT_FALSE(result.Reason().empty());
         EXPECT_EQ(Snapshot(), before);
     }
     // 39 bytes are kept whole by the copier.

@@ -60,7 +60,7 @@ protected:
     std::string StoreMode()
     {
         const StoreResult result = Store(office_, "TWAIN: Plano 600", "Plano 600", NewMode("Nuevo", 9));
-        return result ? std::string() : result.error;
+        return result.Reason();
     }
     std::string DeleteMode(const std::string& name)
     {
