@@ -114,6 +114,12 @@ public:
     virtual int EndDoc() = 0;
     virtual int AbortDoc() = 0;
 
+    // Why the last of the document calls above, StretchDIBits or TextOut
+    // was refused ("cannot write /home/ana/Documents/Copiva: Not a
+    // directory"), worded for the message or the log; empty when it
+    // succeeded. The answers above only say that it failed.
+    virtual std::string LastErrorText() const { return {}; }
+
     // 24-bit rows (blue, green, red; each row padded to 4 bytes) stretched
     // onto the device rectangle. `bits` holds |biHeight| rows; the source
     // rectangle is counted from the bottom row when biHeight is positive.
