@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -17,6 +18,13 @@ constexpr const char* kDocumentName = "Copiva Print";
 std::atomic<bool> abortFlag { false };
 // Touched on the GUI thread only.
 QPointer<CPrintAbortDlg> currentDialog;
+
+// "<what>: <the context's reason>", or `what` alone when it gave none.
+std::string Refusal(std::string_view what, const platform::DeviceContext& dc)
+{
+    const std::string reason = dc.LastErrorText();
+    return reason.empty() ? std::string(what) : std::string(what) + ": " + reason;
+}
 
 void PumpOnce()
 {
@@ -62,7 +70,14 @@ PrintJob::PrintJob(PrinterDevice* printer, QWidget* parent, bool showDialog)
     if (dc) {
         dc->SetAbortProc(&PrintJob::AbortProc);
         started_ = dc->StartDoc({ kDocumentName }) > 0;
-        if (started_) started_ = dc->StartPage() > 0;
+        if (!started_) {
+            failureReason_ = Refusal("the printer did not start the document", *dc);
+        } else if (dc->StartPage() <= 0) {
+            started_ = false;
+            failureReason_ = Refusal("the printer did not start the page", *dc);
+        }
+    } else {
+        failureReason_ = "the printer has no device context";
     }
     aborted_ = false;
 }
@@ -82,6 +97,7 @@ bool PrintJob::End()
     platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr;
     if (!dc) {
         hold_.reset();
+        if (!aborted_ && failureReason_.empty()) failureReason_ = "the printer has no device context";
         return delivered_ = aborted_;
     }
     if (!aborted_) dc->EndPage();
@@ -89,6 +105,7 @@ bool PrintJob::End()
     // that cannot take the file answers now.
     const bool ended = dc->EndDoc() > 0;
     delivered_ = aborted_ || (started_ && ended);
+    if (started_ && !delivered_) failureReason_ = Refusal("the printer refused the document", *dc);
     hold_.reset();
     return delivered_;
 }
