@@ -8,7 +8,6 @@
 #include <QPointer>
 
 #include <atomic>
-#include <string_view>
 #include <utility>
 
 namespace {
@@ -18,13 +17,6 @@ constexpr const char* kDocumentName = "Copiva Print";
 std::atomic<bool> abortFlag { false };
 // Touched on the GUI thread only.
 QPointer<CPrintAbortDlg> currentDialog;
-
-// "<what>: <the context's reason>", or `what` alone when it gave none.
-std::string Refusal(std::string_view what, const platform::DeviceContext& dc)
-{
-    const std::string reason = dc.LastErrorText();
-    return reason.empty() ? std::string(what) : std::string(what) + ": " + reason;
-}
 
 void PumpOnce()
 {
@@ -71,10 +63,10 @@ PrintJob::PrintJob(PrinterDevice* printer, QWidget* parent, bool showDialog)
         dc->SetAbortProc(&PrintJob::AbortProc);
         started_ = dc->StartDoc({ kDocumentName }) > 0;
         if (!started_) {
-            failureReason_ = Refusal("the printer did not start the document", *dc);
+            failureReason_ = platform::Refusal("the printer did not start the document", *dc);
         } else if (dc->StartPage() <= 0) {
             started_ = false;
-            failureReason_ = Refusal("the printer did not start the page", *dc);
+            failureReason_ = platform::Refusal("the printer did not start the page", *dc);
         }
     } else {
         failureReason_ = "the printer has no device context";
@@ -105,7 +97,7 @@ bool PrintJob::End()
     // that cannot take the file answers now.
     const bool ended = dc->EndDoc() > 0;
     delivered_ = aborted_ || (started_ && ended);
-    if (started_ && !delivered_) failureReason_ = Refusal("the printer refused the document", *dc);
+    if (started_ && !delivered_) failureReason_ = platform::Refusal("the printer refused the document", *dc);
     hold_.reset();
     return delivered_;
 }

@@ -138,4 +138,13 @@ public:
         = 0;
 };
 
+// "<what>: <the context's LastErrorText>", or `what` alone when it gave no
+// reason: a refusal worded for the message or the log.
+inline std::string Refusal(std::string_view what, const DeviceContext& dc)
+{
+    std::string text(what);
+    if (const std::string reason = dc.LastErrorText(); !reason.empty()) text += ": " + reason;
+    return text;
+}
+
 }
