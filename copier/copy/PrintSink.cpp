@@ -195,7 +195,10 @@ void PrintSink::PrescanForAutoCrop(ScannerHandle& handle, IntRect* crop, int dpi
         handle.Scan(sink);
         image = sink.DetachDib();
     }
-    if (!image) throw ScannerException("prescan made no image");
+    if (!image) {
+        const std::string why = job_->IsStarted() ? std::string() : ": " + job_->FailureReason();
+        throw ScannerException("prescan made no image" + why);
+    }
     AutoCrop(*image, *crop);
 }
 

@@ -67,8 +67,9 @@ public:
     // A draft prescan of the whole bed at `dpi` into an image, over this
     // sink's print job and progress bar, and the document's rectangle on it
     // in prescan pixels. Throws ScannerException, before any crop, when the
-    // prescan made no image (the print document did not start), so that the
-    // copy job ends with its print error.
+    // prescan made no image (the print document did not start: the text then
+    // ends with the job's reason), so that the copy job ends with its print
+    // error.
     void PrescanForAutoCrop(ScannerHandle& handle, IntRect* crop, int dpi);
 
     // Prints the cached image of this sink's scan with its top-left corner at

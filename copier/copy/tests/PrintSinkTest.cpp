@@ -159,7 +159,16 @@ TEST_F(PrintSinkTest, ADocumentThatDidNotStartScansNothingAndCropsNothing)
     ScannerHandle prescan(std::move(owned));
     PrintSink sink(nullptr, &area, &printer, &bar, 1.0, false, false);
     IntRect crop(7, 7, 8, 8);
-    EXPECT_THROW(sink.PrescanForAutoCrop(prescan, &crop, 50), ScannerException);
+    std::string error;
+    try {
+        sink.PrescanForAutoCrop(prescan, &crop, 50);
+    } catch (const ScannerException& failure) {
+        error = failure.what();
+    }
+    // The copy job's box then tells why the document did not start.
+    EXPECT_EQ(error,
+              "prescan made no image: the printer did not start the document: cannot make the PDF folder "
+              "/home/ana/Documents/Copiva: Not a directory");
     EXPECT_EQ(crop, IntRect(7, 7, 8, 8));
     EXPECT_EQ(prescanner->stripsRead, 0);
 }
