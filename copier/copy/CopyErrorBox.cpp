@@ -2,6 +2,7 @@
 
 #include "platform/RunOnUi.h"
 
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QString>
 
@@ -10,6 +11,8 @@
 
 namespace {
 
+Q_LOGGING_CATEGORY(copyLog, "copiva.copy")
+
 std::mutex hookMutex;
 CopyErrorBoxHook& Hook()
 {
@@ -17,22 +20,27 @@ CopyErrorBoxHook& Hook()
     return hook;
 }
 
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
 }
 
-void ShowCopyErrorBox(QWidget* owner)
+void ShowCopyErrorBox(QWidget* owner, std::string_view reason)
 {
+    const QString details = FromUtf8(reason);
+    qCWarning(copyLog).noquote() << "copy failed:" << details;
     CopyErrorBoxHook hook;
     {
         const std::lock_guard lock(hookMutex);
         hook = Hook();
     }
     if (hook) {
-        hook(owner);
+        hook(owner, std::string(reason));
         return;
     }
-    platform::runOnUi([owner] {
-        QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kCopyErrorCaption.data(), kCopyErrorCaption.size()),
-                        QString::fromUtf8(kCopyErrorText.data(), kCopyErrorText.size()), QMessageBox::Ok, owner);
+    platform::runOnUi([owner, &details] {
+        QMessageBox box(QMessageBox::Warning, FromUtf8(kCopyErrorCaption), FromUtf8(kCopyErrorText), QMessageBox::Ok,
+                        owner);
+        box.setDetailedText(details);
         box.exec();
     });
 }

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <exception>
 #include <system_error>
 
 inline namespace COPIVA_PIXEL_NS {
@@ -117,8 +118,10 @@ void CopyJob::DoCopy()
         RunSteps();
     } catch (const ScannerCancelException&) {
         // The user cancelled: nothing to say.
+    } catch (const std::exception& error) {
+        ShowCopyErrorBox(window_, error.what());
     } catch (...) {
-        ShowCopyErrorBox(window_);
+        ShowCopyErrorBox(window_, "the copy failed for a reason it did not tell");
     }
     Finish();
 }

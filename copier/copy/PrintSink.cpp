@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <istream>
+#include <string>
 
 inline namespace COPIVA_PIXEL_NS {
 
@@ -53,7 +54,7 @@ PrintSink::~PrintSink()
     if (!done_)
         AbortJob();
     else if (!job_->End())
-        ShowCopyErrorBox(nullptr); // the printed page never left for the printer
+        ShowCopyErrorBox(nullptr, job_->FailureReason()); // the printed page never left for the printer
     chain_.reset();
     job_.reset();
 }
@@ -76,8 +77,15 @@ bool PrintSink::Begin(ScanStrip* strip)
     done_ = false;
     platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr;
     const IntRect area = strip->GetArea();
-    if (!job_->IsStarted() || !dc || area.Width() <= 0 || area.Height() <= 0) {
-        ShowCopyErrorBox(nullptr);
+    std::string refusal;
+    if (!job_->IsStarted())
+        refusal = job_->FailureReason();
+    else if (!dc)
+        refusal = "the printer has no device context";
+    else if (area.Width() <= 0 || area.Height() <= 0)
+        refusal = "the scan has no pixels";
+    if (!job_->IsStarted() || !refusal.empty()) {
+        ShowCopyErrorBox(nullptr, refusal);
         return false;
     }
     imageWidth_ = area.Width();
@@ -125,7 +133,7 @@ bool PrintSink::OutputStrip(ScanStrip* strip)
         AbortJob();
         return false;
     }
-    if (!PrintStrip(strip)) ShowCopyErrorBox(nullptr);
+    if (!PrintStrip(strip)) ShowCopyErrorBox(nullptr, stripFailure_);
     linesPrinted_ = std::clamp(strip->FirstLine() + strip->LineCount(), linesPrinted_, imageHeight_);
     if (linesPrinted_ >= imageHeight_) done_ = true;
     return true;
@@ -135,7 +143,7 @@ void PrintSink::End(ScanStrip*)
 {
     if (done_ || imageHeight_ <= 0) return;
     if (linesPrinted_ <= 0) {
-        ShowCopyErrorBox(nullptr);
+        ShowCopyErrorBox(nullptr, "the scan ended before its first line");
         return;
     }
     StepProgress(imageHeight_ - linesPrinted_);
@@ -160,7 +168,10 @@ bool PrintSink::PrintStrip(ScanStrip* strip)
                                                  height, 0, 0, strip->GetWidth(), rows, turned_.data(), stripHeader_)
                              : platform::GDI_ERROR;
         if (drawn == platform::GDI_ERROR) {
-            ShowCopyErrorBox(nullptr);
+            const std::string what = "the printer refused image lines " + std::to_string(strip->FirstLine() + 1)
+                + " to " + std::to_string(strip->FirstLine() + rows);
+            stripFailure_ = dc ? platform::Refusal(what, *dc) : "the printer has no device context";
+            ShowCopyErrorBox(nullptr, stripFailure_);
             printed = false;
         }
     }
@@ -184,7 +195,10 @@ void PrintSink::PrescanForAutoCrop(ScannerHandle& handle, IntRect* crop, int dpi
         handle.Scan(sink);
         image = sink.DetachDib();
     }
-    if (!image) throw ScannerException("prescan made no image");
+    if (!image) {
+        const std::string why = job_->IsStarted() ? std::string() : ": " + job_->FailureReason();
+        throw ScannerException("prescan made no image" + why);
+    }
     AutoCrop(*image, *crop);
 }
 
@@ -193,10 +207,10 @@ void PrintSink::AbortJob()
     if (!job_->IsAborted()) job_->Abort();
 }
 
-[[noreturn]] void PrintSink::FailCopy(const char* text)
+[[noreturn]] void PrintSink::FailCopy(const std::string& reason)
 {
     AbortJob();
-    throw ScannerException(text);
+    throw ScannerException(kMultiplePrintError + (": " + reason));
 }
 
 void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* printer)
@@ -204,7 +218,8 @@ void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* pr
     done_ = false;
     CopyCacheReader reader(in, imageWidth_, imageHeight_);
     platform::DeviceContext* dc = printer ? printer->GetDC() : nullptr;
-    if (!reader.IsGood() || !dc) FailCopy(kMultiplePrintError);
+    if (!dc) FailCopy("the printer has no device context");
+    if (!reader.IsGood()) FailCopy("the cache file does not hold this scan's whole image");
 
     const int capacity
         = std::max(kCacheStripRows, stripRows_.empty() ? 0 : *std::max_element(stripRows_.begin(), stripRows_.end()));
@@ -232,10 +247,10 @@ void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* pr
             && dc->StretchDIBits(placement.X(), placement.Y(), placement.Width(width), height, 0, 0, width, rows,
                                  turned.data(), header)
                 == platform::GDI_ERROR)
-            FailCopy(kMultiplePrintError);
+            FailCopy(platform::Refusal("the printer refused a strip of the copy", *dc));
         placement.Advance(height);
     }
-    if (!reader.IsGood() || !reader.AtEnd()) FailCopy(kMultiplePrintError);
+    if (!reader.IsGood() || !reader.AtEnd()) FailCopy("the cache file could not be read to the end of the image");
     done_ = true;
 }
 

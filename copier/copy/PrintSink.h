@@ -8,6 +8,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CProgressBar;
@@ -27,6 +28,8 @@ class ScannerHandle;
 // The print document "Copiva Print" is open from construction to
 // destruction; a sink destroyed before the last line was printed aborts it,
 // and one whose finished document the printer refused shows the error box.
+// Every error box it shows carries the reason: the printer's own, or what
+// the scan lacked.
 class PrintSink : public virtual ScanSink {
 public:
     // Rows per strip when a further copy is read back from the cache past
@@ -64,8 +67,9 @@ public:
     // A draft prescan of the whole bed at `dpi` into an image, over this
     // sink's print job and progress bar, and the document's rectangle on it
     // in prescan pixels. Throws ScannerException, before any crop, when the
-    // prescan made no image (the print document did not start), so that the
-    // copy job ends with its print error.
+    // prescan made no image (the print document did not start: the text then
+    // ends with the job's reason), so that the copy job ends with its print
+    // error.
     void PrescanForAutoCrop(ScannerHandle& handle, IntRect* crop, int dpi);
 
     // Prints the cached image of this sink's scan with its top-left corner at
@@ -73,7 +77,7 @@ public:
     // that every row lands where it landed on the first page. The cache is checked
     // against the scan before the first row: a cache that is not this scan's
     // bitmap, a short one, a read error or a refused strip aborts the
-    // document and throws ScannerException "multiple print error"; a cancel
+    // document and throws ScannerException "multiple print error: <why>"; a cancel
     // in the dialog aborts it and throws ScannerCancelException
     // "multiple print cancelled".
     void PrintFromCache(std::istream& in, int x, int y, PrinterDevice* printer);
@@ -95,7 +99,8 @@ protected:
 
 private:
     std::unique_ptr<ColorTransform> BuildColorTransforms() const;
-    [[noreturn]] void FailCopy(const char* text);
+    // Aborts the document and throws "multiple print error: <reason>".
+    [[noreturn]] void FailCopy(const std::string& reason);
 
     bool grey_;
     CScanArea* scanArea_;
@@ -113,6 +118,8 @@ private:
     int linesPrinted_ = 0;
     // The rows of each strip of the first copy, in the order printed.
     std::vector<int> stripRows_;
+    // Why the last strip the printer refused was not drawn.
+    std::string stripFailure_;
     // The rows of one strip turned bottom row first, for StretchDIBits.
     std::vector<unsigned char> turned_;
 };

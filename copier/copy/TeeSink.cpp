@@ -1,9 +1,11 @@
 #include "TeeSink.h"
 
 #include "imaging/PrintJob.h"
+#include "imaging/PrinterDevice.h"
 #include "scanner/ScannerExceptions.h"
 
 #include <ostream>
+#include <string>
 
 inline namespace COPIVA_PIXEL_NS {
 
@@ -49,7 +51,15 @@ void TeeSink::End(ScanStrip* strip)
     if (!*out_) writeFailed_ = true;
 }
 
-bool TeeSink::IsCacheGood() const { return cacheBegan_ && !writeFailed_ && flushed_ && RowsWritten() == ImageHeight(); }
+bool TeeSink::IsCacheGood() const { return CacheFault().empty(); }
+
+std::string TeeSink::CacheFault() const
+{
+    if (!cacheBegan_) return "the first copy did not start, so nothing was cached";
+    if (writeFailed_) return "the cache file could not be written";
+    if (!flushed_ || RowsWritten() != ImageHeight()) return "the cache file did not receive the whole page";
+    return {};
+}
 
 void TeeSink::PrintCopy(std::istream& in, int x, int y, bool showDialog, QWidget* parent)
 {
@@ -59,10 +69,14 @@ void TeeSink::PrintCopy(std::istream& in, int x, int y, bool showDialog, QWidget
         AbortJob();
         throw ScannerCancelException("multiple print cancelled");
     }
-    if (!IsCacheGood()) throw ScannerException("multiple print error");
+    if (const std::string fault = CacheFault(); !fault.empty())
+        throw ScannerException("multiple print error: " + fault);
     if (!Job().NextPage(showDialog, parent)) {
+        constexpr const char* kNotTurned = "multiple print error: the printer did not turn the page";
+        platform::DeviceContext* dc = Printer() ? Printer()->GetDC() : nullptr;
+        const std::string reason = dc ? platform::Refusal(kNotTurned, *dc) : kNotTurned;
         AbortJob();
-        throw ScannerException("multiple print error");
+        throw ScannerException(reason);
     }
     PrintFromCache(in, x, y, Printer());
 }

@@ -4,6 +4,7 @@
 #include "PrintSink.h"
 
 #include <iosfwd>
+#include <string>
 
 inline namespace COPIVA_PIXEL_NS {
 
@@ -29,7 +30,7 @@ public:
     // Otherwise turns the page (creating the cancel dialog now when asked and none is
     // up) and prints the cache at (x, y). A cache that did not receive the
     // whole page (the first copy did not start, a write failed, the scan
-    // stopped short) throws ScannerException "multiple print error" before
+    // stopped short) throws ScannerException "multiple print error: <why>" before
     // the page is turned, so no further copy is printed from it and the
     // pages already printed stay.
     virtual void PrintCopy(std::istream& in, int x, int y, bool showDialog, QWidget* parent);
@@ -38,6 +39,9 @@ public:
     bool IsCacheGood() const;
 
 private:
+    // Why the cache cannot give a further copy; empty when it can.
+    std::string CacheFault() const;
+
     std::ostream* out_;
     bool cacheBegan_ = false;
     bool writeFailed_ = false;

@@ -62,7 +62,14 @@ PrintJob::PrintJob(PrinterDevice* printer, QWidget* parent, bool showDialog)
     if (dc) {
         dc->SetAbortProc(&PrintJob::AbortProc);
         started_ = dc->StartDoc({ kDocumentName }) > 0;
-        if (started_) started_ = dc->StartPage() > 0;
+        if (!started_) {
+            failureReason_ = platform::Refusal("the printer did not start the document", *dc);
+        } else if (dc->StartPage() <= 0) {
+            started_ = false;
+            failureReason_ = platform::Refusal("the printer did not start the page", *dc);
+        }
+    } else {
+        failureReason_ = "the printer has no device context";
     }
     aborted_ = false;
 }
@@ -82,6 +89,7 @@ bool PrintJob::End()
     platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr;
     if (!dc) {
         hold_.reset();
+        if (!aborted_ && failureReason_.empty()) failureReason_ = "the printer has no device context";
         return delivered_ = aborted_;
     }
     if (!aborted_) dc->EndPage();
@@ -89,6 +97,7 @@ bool PrintJob::End()
     // that cannot take the file answers now.
     const bool ended = dc->EndDoc() > 0;
     delivered_ = aborted_ || (started_ && ended);
+    if (started_ && !delivered_) failureReason_ = platform::Refusal("the printer refused the document", *dc);
     hold_.reset();
     return delivered_;
 }

@@ -102,17 +102,25 @@ TEST_F(PrintJobTest, EndTellsWhetherTheDocumentWasDelivered)
 {
     struct Case {
         const char* what;
-        int endDoc;
+        int startDoc, startPage, endDoc;
         bool abort;
         bool delivered;
+        // What the job tells of it, from the printer's own reason.
+        std::string reason;
     };
     const Case cases[] = {
-        { "delivered", 1, false, true },
-        { "refused at the end", platform::SP_ERROR, false, false },
-        { "aborted", platform::SP_ERROR, true, true },
+        { "delivered", 1, 1, 1, false, true, "" },
+        { "refused at the end", 1, 1, platform::SP_ERROR, false, false,
+          "the printer refused the document: the test's queue is stopped" },
+        { "aborted", 1, 1, platform::SP_ERROR, true, true, "" },
+        { "never started", -1, 1, 1, false, false,
+          "the printer did not start the document: the test refused the document" },
+        { "no first page", 1, -1, 1, false, false, "the printer did not start the page: the test refused the page" },
     };
     for (const Case& c : cases) {
         spooler_.log.clear();
+        spooler_.startDocAnswer = c.startDoc;
+        spooler_.startPageAnswer = c.startPage;
         spooler_.endDocAnswer = c.endDoc;
         PrintJob job(printer_.get(), &parent_, false);
         if (c.abort) job.Abort();
@@ -120,11 +128,8 @@ TEST_F(PrintJobTest, EndTellsWhetherTheDocumentWasDelivered)
         // Once only: the destructor ends nothing again.
         EXPECT_EQ(job.End(), c.delivered) << c.what;
         EXPECT_EQ(std::count(spooler_.log.begin(), spooler_.log.end(), "EndDoc"), 1) << c.what;
+        EXPECT_EQ(job.FailureReason(), c.reason) << c.what;
     }
-    spooler_.endDocAnswer = 1;
-    spooler_.startDocAnswer = -1;
-    PrintJob refused(printer_.get(), &parent_, false);
-    EXPECT_FALSE(refused.End());
 }
 
 TEST_F(PrintJobTest, EscapeInTheDialogCancels)

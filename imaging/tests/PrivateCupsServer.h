@@ -100,6 +100,9 @@ public:
         return false;
     }
 
+    // The queue stays but refuses every new job.
+    bool RejectJobs() { return Run("/usr/sbin/cupsreject", { QString::fromLatin1(kQueue) }); }
+
     void Stop()
     {
         if (server_ && server_->state() != QProcess::NotRunning) {

@@ -297,6 +297,35 @@ TEST_F(RealPrint, PrintQueueOfAPrivateServerPrintsThePicture)
     }
 }
 
+// A queue that refuses the finished document: the context tells which queue
+// and what the print server said.
+TEST_F(RealPrint, AQueueThatRefusesTheJobSaysWhy)
+{
+    for (const bool serverDown : { false, true }) {
+        SCOPED_TRACE(serverDown ? "the server went down" : "the queue rejects jobs");
+        PrivateCupsServer server(work_.Path() / (serverDown ? "cups-down" : "cups-rejecting"));
+        ScopedEnvironment serverAddress("CUPS_SERVER", nullptr);
+        if (const std::string why = server.Start(); !why.empty())
+            GTEST_SKIP() << "no private print server here: " << why;
+        const auto dc = platform::ActiveSpooler().CreateDC(PrivateCupsServer::kQueue, nullptr);
+        ASSERT_TRUE(dc);
+        ASSERT_GT(dc->StartDoc({ "Copiva Print" }), 0);
+        ASSERT_GT(dc->StartPage(), 0);
+        ASSERT_GT(dc->EndPage(), 0);
+        if (serverDown)
+            server.Stop();
+        else
+            ASSERT_TRUE(server.RejectJobs());
+        EXPECT_EQ(dc->EndDoc(), platform::SP_ERROR);
+        const std::string prefix = std::string("the print queue ") + PrivateCupsServer::kQueue + " refused the job: ";
+        const std::string reason = dc->LastErrorText();
+        ASSERT_EQ(reason.substr(0, prefix.size()), prefix);
+        const std::string said = reason.substr(prefix.size());
+        EXPECT_FALSE(said.empty() || said == "no reason given") << reason;
+        cupsSetServer(nullptr);
+    }
+}
+
 TEST_F(RealPrint, TextLandsCentredWhereItIsAligned)
 {
     platform::WriteProfileString("windows", "device", "Copiva PDF,winspool,PDF:");

@@ -64,12 +64,13 @@ public:
         int StartDoc(const platform::DocInfo& info) override
         {
             owner_.log.push_back("StartDoc " + info.docName);
-            return owner_.startDocAnswer;
+            return Refused(owner_.startDocAnswer, owner_.startDocReason);
         }
-        int StartPage() override { return Log("StartPage", owner_.startPageAnswer); }
-        int EndPage() override { return Log("EndPage", 1); }
-        int EndDoc() override { return Log("EndDoc", owner_.endDocAnswer); }
-        int AbortDoc() override { return Log("AbortDoc", 1); }
+        int StartPage() override { return Refused(Log("StartPage", owner_.startPageAnswer), owner_.startPageReason); }
+        int EndPage() override { return Refused(Log("EndPage", 1), {}); }
+        int EndDoc() override { return Refused(Log("EndDoc", owner_.endDocAnswer), owner_.endDocReason); }
+        int AbortDoc() override { return Refused(Log("AbortDoc", 1), {}); }
+        std::string LastErrorText() const override { return lastError_; }
         int SetStretchBltMode(int mode) override { return std::exchange(stretchMode_, mode); }
         platform::LogFont SelectFont(const platform::LogFont& font) override { return std::exchange(font_, font); }
         platform::ColorRef SetTextColor(platform::ColorRef colour) override { return std::exchange(colour_, colour); }
@@ -86,12 +87,21 @@ public:
             return Log("StretchDIBits", srcHeight);
         }
 
+    protected:
+        // Keeps `reason` as the last error when `answer` refuses, none else.
+        int Refused(int answer, const std::string& reason)
+        {
+            lastError_ = answer > 0 ? std::string() : reason;
+            return answer;
+        }
+
     private:
         int Log(const char* call, int answer)
         {
             owner_.log.emplace_back(call);
             return answer;
         }
+        std::string lastError_;
         FakeSpooler& owner_;
         Geometry geometry_;
         int stretchMode_ = platform::BLACKONWHITE;
@@ -171,6 +181,10 @@ public:
     // What EndDoc answers: a stopped queue or an unusable folder refuses
     // the finished document there.
     int endDocAnswer = 1;
+    // What the contexts' LastErrorText tells after each refusal.
+    std::string startDocReason = "the test refused the document";
+    std::string startPageReason = "the test refused the page";
+    std::string endDocReason = "the test's queue is stopped";
 
 private:
     const Printer* Find(std::string_view name) const

@@ -3,6 +3,7 @@
 #include "imaging/PrinterDevice.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace {
@@ -57,7 +58,8 @@ void PrinterSurface::DrawImage(const IntRect& target, const QImage& image)
     const int drawn = dc_.StretchDIBits(target.Left(), target.Top(), target.Width(), target.Height(), 0, 0, rgb.width(),
                                         rgb.height(), bits.data(), header);
     dc_.SetStretchBltMode(previousMode);
-    if (drawn == platform::GDI_ERROR) throw PrinterDocumentError("the printer refused an image");
+    if (drawn == platform::GDI_ERROR)
+        throw PrinterDocumentError(platform::Refusal("the printer refused an image", dc_));
 }
 
 void PrinterSurface::DrawCenteredText(int centreX, int top, std::string_view text, const TextStyle& style)
@@ -71,11 +73,12 @@ void PrinterSurface::DrawCenteredText(int centreX, int top, std::string_view tex
     const int previousMode = dc_.SetBkMode(platform::TRANSPARENT);
     const int previousAlign = dc_.SetTextAlign(platform::TA_CENTER | platform::TA_TOP);
     const bool written = dc_.TextOut(centreX, top, text);
+    const std::string refusal = written ? std::string() : platform::Refusal("the printer refused a text", dc_);
     dc_.SetTextAlign(previousAlign);
     dc_.SetBkMode(previousMode);
     dc_.SetTextColor(previousColour);
     dc_.SelectFont(previousFont);
-    if (!written) throw PrinterDocumentError("the printer refused a text");
+    if (!written) throw PrinterDocumentError(refusal);
 }
 
 PrinterDocument::PrinterDocument(platform::DeviceContext& dc) : dc_(dc), surface_(dc) { }
@@ -96,26 +99,33 @@ void PrinterDocument::StartDoc(std::string_view name)
     // No cancel dialog for the chart: a procedure of an earlier job must not
     // decide this document.
     dc_.SetAbortProc({});
-    if (dc_.StartDoc({ std::string(name) }) <= 0) throw PrinterDocumentError("the printer refused the document");
+    if (dc_.StartDoc({ std::string(name) }) <= 0)
+        throw PrinterDocumentError(platform::Refusal("the printer refused the document", dc_));
     state_ = State::InDocument;
 }
 
 PrintSurface& PrinterDocument::StartPage()
 {
-    if (state_ != State::InDocument || dc_.StartPage() <= 0) throw PrinterDocumentError("the printer refused a page");
+    if (state_ != State::InDocument)
+        throw PrinterDocumentError(state_ == State::Idle ? "no document is open" : "a page is already open");
+    if (dc_.StartPage() <= 0) throw PrinterDocumentError(platform::Refusal("the printer refused a page", dc_));
     state_ = State::InPage;
     return surface_;
 }
 
 void PrinterDocument::EndPage()
 {
-    if (state_ != State::InPage || dc_.EndPage() <= 0) throw PrinterDocumentError("the printer refused a page");
+    if (state_ != State::InPage) throw PrinterDocumentError("no page is open");
+    if (dc_.EndPage() <= 0) throw PrinterDocumentError(platform::Refusal("the printer refused a page", dc_));
     state_ = State::InDocument;
 }
 
 void PrinterDocument::EndDoc()
 {
-    if (state_ != State::InDocument) throw PrinterDocumentError("the printer refused the document");
+    if (state_ != State::InDocument)
+        throw PrinterDocumentError(state_ == State::Idle ? "no document is open" : "a page is still open");
     state_ = State::Idle;
-    if (dc_.EndDoc() <= 0) throw PrinterDocumentError("the printer refused the document");
+    // The document is sent here: a stopped queue or a folder that cannot
+    // take the file answers now, and says why.
+    if (dc_.EndDoc() <= 0) throw PrinterDocumentError(platform::Refusal("the printer refused the document", dc_));
 }

@@ -140,10 +140,11 @@ int CPrintChartPage::OnWizardNext()
         data_.mode->chart.PrintChart(document, data_.printer->GetName(), data_.mode->GetName(),
                                      PatchChart::TodayText());
         return 0;
-    } catch (const std::exception&) {
-        services_.message(this,
-                          "Se ha producido un errorel enviar datos a la impresora. Asegúrese que la impresora "
-                          "está configurada correctamente e inténtelo de nuevo.");
+    } catch (const std::exception& error) {
+        services_.messageWithDetails(this,
+                                     "Se ha producido un errorel enviar datos a la impresora. Asegúrese que la "
+                                     "impresora está configurada correctamente e inténtelo de nuevo.",
+                                     error.what());
         return -1;
     }
 }

@@ -21,6 +21,9 @@ class QWidget;
 // tests give their own.
 struct WizardServices {
     std::function<void(QWidget* parent, const std::string& text)> message;
+    // A message of a failure with why it failed (the printer's own words) as
+    // the box's detailed text.
+    std::function<void(QWidget* parent, const std::string& text, const std::string& details)> messageWithDetails;
     std::function<bool(QWidget* parent, const std::string& question)> askYesNo;
     std::function<std::vector<PrinterInfo>()> listPrinters;
     std::function<std::string()> defaultPrinterName;

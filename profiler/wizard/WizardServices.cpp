@@ -20,6 +20,11 @@ WizardServices WizardServices::Installed()
     services.message = [](QWidget* parent, const std::string& text) {
         QMessageBox::information(parent, Title(), QString::fromStdString(text));
     };
+    services.messageWithDetails = [](QWidget* parent, const std::string& text, const std::string& details) {
+        QMessageBox box(QMessageBox::Information, Title(), QString::fromStdString(text), QMessageBox::Ok, parent);
+        box.setDetailedText(QString::fromStdString(details));
+        box.exec();
+    };
     services.askYesNo = [](QWidget* parent, const std::string& question) {
         return QMessageBox::question(parent, Title(), QString::fromStdString(question),
                                      QMessageBox::Yes | QMessageBox::No)

@@ -298,16 +298,21 @@ TEST_F(CopyJobTest, ACancelOrAFailureEndsTheJobAndLeavesNoCache)
         const char* what;
         bool cancel;
         int copies;
-        int boxes;
+        // The error boxes, by the reason each was shown with: the failure's own text.
+        std::vector<std::string> reasons;
     };
-    for (const Case& c : { Case { "cancel of one copy", true, 1, 0 }, Case { "cancel of three", true, 3, 0 },
-                           Case { "failure of one copy", false, 1, 1 }, Case { "failure of three", false, 3, 1 } }) {
+    const std::vector<std::string> silent, stopped { "the scanner stopped" };
+    for (const Case& c :
+         { Case { "cancel of one copy", true, 1, silent }, Case { "cancel of three", true, 3, silent },
+           Case { "failure of one copy", false, 1, stopped }, Case { "failure of three", false, 3, stopped } }) {
         SCOPED_TRACE(c.what);
         fixture.errorBoxes = 0;
+        fixture.ClearErrorReasons();
         fixture.Spooler().log.clear();
         host.counts.clear();
         RunCopy(300, { .failInStrip = 2, .cancel = c.cancel }, c.copies);
-        EXPECT_EQ(fixture.errorBoxes, c.boxes);
+        EXPECT_EQ(fixture.errorBoxes, static_cast<int>(c.reasons.size()));
+        EXPECT_EQ(fixture.ErrorReasons(), c.reasons);
         EXPECT_EQ(fixture.Spooler().Count("AbortDoc"), 1) << "the document was abandoned";
         ExpectRestored();
         PrintJob::ClearAbortFlag();

@@ -202,7 +202,10 @@ protected:
         settings_.Brightness = 5;
         settings_.Cyan = 10;
         SetCopySettings(&settings_);
-        previousBox_ = SetCopyErrorBoxHookForTesting([this](QWidget*) { ++errorBoxes_; });
+        previousBox_ = SetCopyErrorBoxHookForTesting([this](QWidget*, const std::string& reason) {
+            ++errorBoxes_;
+            errorReasons_.push_back(reason);
+        });
         previousSleep_ = platform::SetSleepHook([](unsigned) {});
     }
 
@@ -316,6 +319,7 @@ protected:
     CopyErrorBoxHook previousBox_;
     std::function<void(unsigned)> previousSleep_;
     int errorBoxes_ = 0;
+    std::vector<std::string> errorReasons_;
 };
 
 class PrintedCopyOfOneScan : public PrintedCopy, public ::testing::WithParamInterface<Copy> { };
@@ -418,6 +422,51 @@ TEST_F(PrintedCopy, ADriverPageThatEndsEarlyPrintsItsLines)
     expected.height = kLines;
     expected.rgb.resize(std::size_t(expected.width) * kLines * 3);
     ExpectPage(*page, printer, expected, 3);
+}
+
+// The PDF folder is a file (a path under it cannot be written, even by
+// root): before the copy the document does not start, during it the
+// finished document is refused; either way the box says which path and why.
+TEST_F(PrintedCopy, APdfFolderThatCannotTakeTheDocumentShowsWhy)
+{
+    const fs::path folder = root_ / "out";
+    struct Case {
+        const char* what;
+        bool spoiledBeforeTheCopy;
+        std::string reason;
+    };
+    const Case cases[] = {
+        { "before the copy", true,
+          "the printer did not start the document: cannot make the PDF folder " + folder.string()
+              + ": Not a directory" },
+        { "while it prints", false,
+          "the printer refused the document: cannot write " + (folder / "Copiva Print.pdf").string()
+              + ": Not a directory" },
+    };
+    const Document document = Document::Make(200, 150);
+    PlaceDocument(Source::Driver, document, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        errorReasons_.clear();
+        const auto spoil = [&folder] {
+            fs::remove_all(folder);
+            std::ofstream(folder) << "not a folder";
+        };
+        if (c.spoiledBeforeTheCopy) spoil();
+        PrinterDevice printer;
+        ASSERT_TRUE(printer.SetResolution(kPrinterDpi));
+        CScanArea area;
+        CProgressBar bar;
+        {
+            ScannerHandle handle(OpenScanner(Source::Driver));
+            PrintSink sink(nullptr, &area, &printer, &bar, 1.0, handle.IsGray(), false);
+            ScanForCopy(handle, sink, document, 100, 100);
+            EXPECT_EQ(sink.IsDone(), !c.spoiledBeforeTheCopy);
+            if (!c.spoiledBeforeTheCopy) spoil();
+        }
+        EXPECT_EQ(errorReasons_, std::vector<std::string> { c.reason });
+        fs::remove_all(folder);
+    }
 }
 
 // Three copies as the copy job makes them: one scan through the tee into the

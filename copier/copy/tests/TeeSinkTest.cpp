@@ -125,13 +125,19 @@ TEST_F(TeeSinkTest, ABadCacheGivesNoFurtherCopy)
         const char* what;
         Fault fault;
         bool pageTurned; // the fault shows only once the cache is read
+        const char* error;
     };
     const Case cases[] = {
-        { "a write fails mid-page", Fault::WriteFails, false },
-        { "the first copy did not start", Fault::FirstCopyDidNotStart, false },
-        { "the cache holds another image", Fault::OtherImage, true },
-        { "the cache is cut short", Fault::CutShort, true },
-        { "reading fails mid-page", Fault::ReadFails, true },
+        { "a write fails mid-page", Fault::WriteFails, false,
+          "multiple print error: the cache file could not be written" },
+        { "the first copy did not start", Fault::FirstCopyDidNotStart, false,
+          "multiple print error: the first copy did not start, so nothing was cached" },
+        { "the cache holds another image", Fault::OtherImage, true,
+          "multiple print error: the cache file does not hold this scan's whole image" },
+        { "the cache is cut short", Fault::CutShort, true,
+          "multiple print error: the cache file does not hold this scan's whole image" },
+        { "reading fails mid-page", Fault::ReadFails, true,
+          "multiple print error: the cache file could not be read to the end of the image" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,6 +147,7 @@ TEST_F(TeeSinkTest, ABadCacheGivesNoFurtherCopy)
         spooler.pages = 0;
         spooler.startDocAnswer = c.fault == Fault::FirstCopyDidNotStart ? 0 : 1;
         fixture.errorBoxes = 0;
+        fixture.ClearErrorReasons();
 
         FullDisk disk(c.fault == Fault::WriteFails ? 54 + 304 * 12 : 1u << 20);
         std::ostream out(&disk);
@@ -164,7 +171,7 @@ TEST_F(TeeSinkTest, ABadCacheGivesNoFurtherCopy)
         } catch (const ScannerCancelException&) {
             ADD_FAILURE() << "a failure taken for a cancel";
         } catch (const ScannerException& error) {
-            EXPECT_STREQ(error.what(), "multiple print error");
+            EXPECT_STREQ(error.what(), c.error);
         }
         EXPECT_EQ(spooler.pages, c.pageTurned ? 2 : (c.fault == Fault::FirstCopyDidNotStart ? 0 : 1));
         // A page begun from a bad cache is not printed; a first copy that was
@@ -179,6 +186,11 @@ TEST_F(TeeSinkTest, ABadCacheGivesNoFurtherCopy)
         // The first page ends, by the page turn or by the document's end.
         EXPECT_EQ(spooler.Count("EndPage"), c.fault == Fault::FirstCopyDidNotStart ? 0 : 1);
         EXPECT_EQ(fixture.errorBoxes, c.fault == Fault::FirstCopyDidNotStart ? 1 : 0);
+        const std::vector<std::string> noStart {
+            "the printer did not start the document: the test refused the document"
+        };
+        EXPECT_EQ(fixture.ErrorReasons(),
+                  c.fault == Fault::FirstCopyDidNotStart ? noStart : std::vector<std::string> {});
     }
 }
 

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,10 @@ public:
             draw.rows = platform::DibRowsToImage(bits, header, xSrc, ySrc, srcWidth, srcHeight);
             const int index = static_cast<int>(owner_.draws.size());
             owner_.draws.push_back(draw);
-            if (draw.rows.isNull() || (owner_.refuse && owner_.refuse(index))) return platform::GDI_ERROR;
-            return srcHeight;
+            if (draw.rows.isNull()) return Refused(platform::GDI_ERROR, "the recorder cannot decode the rows");
+            if (owner_.refuse && owner_.refuse(index))
+                return Refused(platform::GDI_ERROR, "the recorder refused strip " + std::to_string(index));
+            return Refused(srcHeight, {});
         }
 
     private:
@@ -82,7 +85,8 @@ public:
 };
 
 // A Windows folder of the test's own naming the recording printer as the
-// default, an empty program folder, the copy settings, and a counted error box.
+// default, an empty program folder, the copy settings, and a counted error box
+// that keeps the reasons it was given.
 class RecordingPrinterFixture {
 public:
     static constexpr const char* kPrinter = "Recorder";
@@ -97,7 +101,11 @@ public:
         printer.papers = std::vector<platform::PaperInfo> { { "Letter", 2159, 2794 }, { "A4", 2100, 2970 } };
         platform::WriteProfileString("windows", "device", std::string(kPrinter) + ",winspool,LPT1:");
         SetCopySettings(&settings_);
-        previousBox_ = SetCopyErrorBoxHookForTesting([this](QWidget*) { ++errorBoxes; });
+        previousBox_ = SetCopyErrorBoxHookForTesting([this](QWidget*, const std::string& reason) {
+            const std::lock_guard lock(reasonsMutex_);
+            reasons_.push_back(reason);
+            ++errorBoxes;
+        });
     }
     ~RecordingPrinterFixture()
     {
@@ -109,8 +117,21 @@ public:
     CopySettings& Settings() { return settings_; }
 
     std::atomic<int> errorBoxes { 0 };
+    // The reasons the error boxes were shown with, in order.
+    std::vector<std::string> ErrorReasons()
+    {
+        const std::lock_guard lock(reasonsMutex_);
+        return reasons_;
+    }
+    void ClearErrorReasons()
+    {
+        const std::lock_guard lock(reasonsMutex_);
+        reasons_.clear();
+    }
 
 private:
+    std::mutex reasonsMutex_;
+    std::vector<std::string> reasons_;
     TempFolder windowsFolder_;
     TempFolder programFolder_;
     ScopedEnvironment windows_;

@@ -64,7 +64,7 @@ protected:
         platform::WriteProfileString("windows", "device", "Copiva PDF,winspool,PDF:");
         platform::WriteProfileString("Copiva PDF", "Folder", (root_ / "out").string());
         SetCopySettings(&settings_);
-        previousBox_ = SetCopyErrorBoxHookForTesting([this](QWidget*) { ++errorBoxes_; });
+        previousBox_ = SetCopyErrorBoxHookForTesting([this](QWidget*, const std::string&) { ++errorBoxes_; });
         previousPreviewBox_ = CPreviewWnd::SetErrorBoxHookForTesting([this](QWidget*) { ++errorBoxes_; });
         previousSleep_ = platform::SetSleepHook([](unsigned) {});
         platform::SetVersionPlatformIdForTesting(platform::PlatformWindowsNT);

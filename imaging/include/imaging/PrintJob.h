@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 class CPrintAbortDlg;
 class PrinterContextHold;
@@ -26,6 +27,9 @@ public:
     // delivered: the printer refused it (a stopped queue, a folder that
     // cannot take the file) or never started it. An aborted one answers true.
     bool End();
+    // Why the document did not start or, after End, was not delivered, as
+    // the printer told it; empty while nothing failed.
+    const std::string& FailureReason() const { return failureReason_; }
     bool IsStarted() const { return started_; }
     // Lets the dialog work; true once the user cancelled.
     bool PumpMessages();
@@ -54,4 +58,5 @@ private:
     bool started_ = false;
     bool ended_ = false;
     bool delivered_ = false;
+    std::string failureReason_;
 };

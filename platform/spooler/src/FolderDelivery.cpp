@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -52,17 +53,36 @@ bool CopyContents(int from, int to)
     }
 }
 
+// "cannot write <path>: <the system's reason>", from errno.
+std::string SystemFailure(std::string_view what, const std::filesystem::path& path)
+{
+    const int error = errno;
+    // A write that took no byte and gave no reason is a full device.
+    return std::string(what) + " " + path.string() + ": " + std::system_category().message(error ? error : ENOSPC);
+}
+
 enum class Copied { Done, NameTaken, Failed };
 
-// O_EXCL never replaces a file that is already there.
-Copied CopyExclusive(const std::filesystem::path& workFile, const std::filesystem::path& target)
+// O_EXCL never replaces a file that is already there. `reason` tells why
+// it Failed.
+Copied CopyExclusive(const std::filesystem::path& workFile, const std::filesystem::path& target, std::string& reason)
 {
     FileDescriptor from(::open(workFile.c_str(), O_RDONLY | O_CLOEXEC));
-    if (from.Get() < 0) return Copied::Failed;
+    if (from.Get() < 0) {
+        reason = SystemFailure("cannot read the work file", workFile);
+        return Copied::Failed;
+    }
     FileDescriptor to(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (to.Get() < 0) return errno == EEXIST ? Copied::NameTaken : Copied::Failed;
-    const bool copied = CopyContents(from.Get(), to.Get()) && ::fsync(to.Get()) == 0;
-    if (to.Close() && copied) return Copied::Done;
+    if (to.Get() < 0) {
+        if (errno == EEXIST) return Copied::NameTaken;
+        reason = SystemFailure("cannot write", target);
+        return Copied::Failed;
+    }
+    errno = 0;
+    bool copied = CopyContents(from.Get(), to.Get()) && ::fsync(to.Get()) == 0;
+    if (copied) copied = to.Close();
+    if (copied) return Copied::Done;
+    reason = SystemFailure("cannot write", target);
     ::unlink(target.c_str());
     return Copied::Failed;
 }
@@ -87,8 +107,8 @@ std::string SafeFileStem(std::string_view docName)
     return stem.empty() ? std::string("document") : stem;
 }
 
-bool DeliverIntoFolder(const std::filesystem::path& workFile, const std::filesystem::path& folder,
-                       std::string_view stem, const HardLink& hardLink)
+Outcome DeliverIntoFolder(const std::filesystem::path& workFile, const std::filesystem::path& folder,
+                          std::string_view stem, const HardLink& hardLink)
 {
     bool linksWork = true;
     for (int n = 1; n < 10000; ++n) {
@@ -97,20 +117,21 @@ bool DeliverIntoFolder(const std::filesystem::path& workFile, const std::filesys
         const std::filesystem::path target = folder / name;
         if (linksWork) {
             // A hard link never replaces a file that is already there.
-            if (hardLink(workFile.c_str(), target.c_str()) == 0) return true;
+            if (hardLink(workFile.c_str(), target.c_str()) == 0) return Outcome::Done();
             if (errno == EEXIST) continue;
             linksWork = false;
         }
-        switch (CopyExclusive(workFile, target)) {
+        std::string reason;
+        switch (CopyExclusive(workFile, target, reason)) {
         case Copied::Done:
-            return true;
+            return Outcome::Done();
         case Copied::NameTaken:
             continue;
         case Copied::Failed:
-            return false;
+            return Outcome::Failed(std::move(reason));
         }
     }
-    return false;
+    return Outcome::Failed("every name for " + std::string(stem) + " in " + folder.string() + " is taken");
 }
 
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Outcome.h"
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,8 +22,9 @@ using HardLink = std::function<int(const char* from, const char* to)>;
 // "<stem> (n).pdf" when that name is taken, never replacing a file that is
 // there. A hard link where the file system has them, else an exclusive
 // create and a copy, so FAT, network and FUSE folders receive documents too.
-// False when the folder took no file; nothing half-written stays then.
-bool DeliverIntoFolder(const std::filesystem::path& workFile, const std::filesystem::path& folder,
-                       std::string_view stem, const HardLink& hardLink);
+// Failed, with the path and the system's reason, when the folder took no
+// file; nothing half-written stays then.
+Outcome DeliverIntoFolder(const std::filesystem::path& workFile, const std::filesystem::path& folder,
+                          std::string_view stem, const HardLink& hardLink);
 
 }

@@ -60,12 +60,18 @@ int PageDeviceContext::GetDeviceCaps(int index) const
 
 void PageDeviceContext::SetAbortProc(std::function<bool()> abortProc) { abortProc_ = std::move(abortProc); }
 
+int PageDeviceContext::Answer(int answer, std::string reason)
+{
+    lastError_ = std::move(reason);
+    return answer;
+}
+
 int PageDeviceContext::StartDoc(const DocInfo& info)
 {
-    if (state_ != State::Idle) return SP_ERROR;
-    auto workFile = output_->CreateWorkFile();
-    if (!workFile) return SP_ERROR;
-    workFile_ = *workFile;
+    if (state_ != State::Idle) return Answer(SP_ERROR, "a document is already open");
+    std::filesystem::path workFile;
+    if (Outcome made = output_->CreateWorkFile(workFile); !made) return Answer(SP_ERROR, made.Reason());
+    workFile_ = std::move(workFile);
     docName_ = info.docName;
 
     printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -81,8 +87,9 @@ int PageDeviceContext::StartDoc(const DocInfo& info)
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {
         painter_.reset();
+        const std::string reason = "cannot draw into the work file " + workFile_.string();
         Discard();
-        return SP_ERROR;
+        return Answer(SP_ERROR, reason);
     }
     // Images must reach the page as they are: no lossy compression.
     painter_->setRenderHint(QPainter::LosslessImageRendering, true);
@@ -91,51 +98,54 @@ int PageDeviceContext::StartDoc(const DocInfo& info)
     pagesStarted_ = 0;
     drawnStrips_.clear();
     drawnBytes_ = 0;
-    return ++jobNumber_;
+    return Answer(++jobNumber_);
 }
 
 int PageDeviceContext::StartPage()
 {
-    if (state_ != State::InDocument) return SP_ERROR;
+    if (state_ != State::InDocument)
+        return Answer(SP_ERROR, state_ == State::Idle ? "no document is open" : "a page is already open");
     // Qt opens the first page with the painter; every further one is new.
-    if (pagesStarted_ > 0 && !printer_->newPage()) return SP_ERROR;
+    if (pagesStarted_ > 0 && !printer_->newPage())
+        return Answer(SP_ERROR, "cannot add a page to the work file " + workFile_.string());
     ++pagesStarted_;
     state_ = State::InPage;
-    return 1;
+    return Answer(1);
 }
 
 int PageDeviceContext::EndPage()
 {
-    if (state_ != State::InPage) return SP_ERROR;
+    if (state_ != State::InPage) return Answer(SP_ERROR, "no page is open");
     state_ = State::InDocument;
     if (abortProc_ && !abortProc_()) {
         AbortDoc();
-        return SP_ERROR;
+        return Answer(SP_ERROR, "the document was cancelled");
     }
-    return 1;
+    return Answer(1);
 }
 
 int PageDeviceContext::EndDoc()
 {
-    if (state_ == State::Idle) return SP_ERROR;
+    if (state_ == State::Idle) return Answer(SP_ERROR, "no document is open");
     const bool drawn = painter_->end();
     painter_.reset();
     printer_.reset();
     drawnStrips_.clear();
     drawnBytes_ = 0;
     state_ = State::Idle;
-    const bool delivered = drawn && output_->Deliver(workFile_, docName_);
+    const Outcome delivered = drawn ? output_->Deliver(workFile_, docName_)
+                                    : Outcome::Failed("cannot finish the work file " + workFile_.string());
     std::error_code error;
     std::filesystem::remove(workFile_, error);
     workFile_.clear();
-    return delivered ? 1 : SP_ERROR;
+    return delivered ? Answer(1) : Answer(SP_ERROR, delivered.Reason());
 }
 
 int PageDeviceContext::AbortDoc()
 {
-    if (state_ == State::Idle) return SP_ERROR;
+    if (state_ == State::Idle) return Answer(SP_ERROR, "no document is open");
     Discard();
-    return 1;
+    return Answer(1);
 }
 
 void PageDeviceContext::Discard()
@@ -156,11 +166,12 @@ void PageDeviceContext::Discard()
 int PageDeviceContext::StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                                      int srcWidth, int srcHeight, const void* bits, const BitmapInfoHeader& header)
 {
-    if (state_ != State::InPage || destWidth <= 0 || destHeight <= 0) return GDI_ERROR;
+    if (state_ != State::InPage) return Answer(GDI_ERROR, "no page is open");
+    if (destWidth <= 0 || destHeight <= 0) return Answer(GDI_ERROR, "the image has no room on the page");
     const QImage image = DibRowsToImage(bits, header, xSrc, ySrc, srcWidth, srcHeight);
-    if (image.isNull()) return GDI_ERROR;
+    if (image.isNull()) return Answer(GDI_ERROR, "the image's header does not describe its rows");
     painter_->drawImage(QRect(xDest, yDest, destWidth, destHeight), StripImage(image, destWidth, destHeight));
-    return srcHeight;
+    return Answer(srcHeight);
 }
 
 QImage PageDeviceContext::StripImage(const QImage& source, int destWidth, int destHeight)
@@ -248,7 +259,11 @@ QFont MakeFont(const LogFont& wanted)
 
 bool PageDeviceContext::TextOut(int x, int y, std::string_view text)
 {
-    if (state_ != State::InPage) return false;
+    if (state_ != State::InPage) {
+        Answer(0, "no page is open");
+        return false;
+    }
+    Answer(1);
     const QString string = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
     const QFont font = MakeFont(font_);
     const QFontMetricsF metrics(font, printer_.get());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DeviceContext.h"
+#include "platform/Outcome.h"
 
 #include <QPageLayout>
 #include <QPainter>
@@ -8,7 +9,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -18,10 +18,11 @@ namespace platform {
 class DocumentOutput {
 public:
     virtual ~DocumentOutput() = default;
-    // A new empty file for the document being drawn, or nullopt.
-    virtual std::optional<std::filesystem::path> CreateWorkFile() = 0;
+    // A new empty file for the document being drawn, put in `workFile`;
+    // failed with the reason when there can be none.
+    virtual Outcome CreateWorkFile(std::filesystem::path& workFile) = 0;
     // Hands the finished work file on; the context removes what is left.
-    virtual bool Deliver(const std::filesystem::path& workFile, const std::string& docName) = 0;
+    virtual Outcome Deliver(const std::filesystem::path& workFile, const std::string& docName) = 0;
 };
 
 struct PageSetup {
@@ -45,6 +46,7 @@ public:
     int EndPage() override;
     int EndDoc() override;
     int AbortDoc() override;
+    std::string LastErrorText() const override { return lastError_; }
     int SetStretchBltMode(int mode) override;
     LogFont SelectFont(const LogFont& font) override;
     ColorRef SetTextColor(ColorRef colour) override;
@@ -58,6 +60,8 @@ private:
     enum class State { Idle, InDocument, InPage };
 
     void Discard();
+    // Keeps the reason of a refusal (empty for a success) and answers `answer`.
+    int Answer(int answer, std::string reason = {});
     // The image drawn for a strip: the same QImage again for a strip drawn
     // before in this document (a further copy), which the PDF then holds once.
     QImage StripImage(const QImage& source, int destWidth, int destHeight);
@@ -77,6 +81,7 @@ private:
     std::unique_ptr<QPainter> painter_;
     std::filesystem::path workFile_;
     std::string docName_;
+    std::string lastError_;
     State state_ = State::Idle;
     int stretchMode_ = BLACKONWHITE;
     LogFont font_;

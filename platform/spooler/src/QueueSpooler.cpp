@@ -109,30 +109,35 @@ int QueueDefaultResolution(const QPrinterInfo& info)
     return dpi > 0 ? dpi : kPdfDefaultDpi;
 }
 
-std::optional<std::filesystem::path> MakeWorkFile(const std::filesystem::path& folder, const char* prefix)
+Outcome MakeWorkFile(const std::filesystem::path& folder, const char* prefix, std::filesystem::path& workFile)
 {
     std::string pattern = (folder / prefix).string() + "XXXXXX";
     const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return std::nullopt;
+    if (fd < 0)
+        return Outcome::Failed("cannot make a work file in " + folder.string() + ": "
+                               + std::system_category().message(errno));
     ::close(fd);
-    return std::filesystem::path(pattern);
+    workFile = pattern;
+    return Outcome::Done();
 }
 
 class PdfFolderOutput final : public DocumentOutput {
 public:
-    std::optional<std::filesystem::path> CreateWorkFile() override
+    Outcome CreateWorkFile(std::filesystem::path& workFile) override
     {
         folder_ = PdfOutputFolder();
         std::error_code error;
         std::filesystem::create_directories(folder_, error);
-        if (error || !std::filesystem::is_directory(folder_, error)) return std::nullopt;
+        if (!error && !std::filesystem::is_directory(folder_, error) && !error)
+            error = std::make_error_code(std::errc::not_a_directory);
+        if (error) return Outcome::Failed("cannot make the PDF folder " + folder_.string() + ": " + error.message());
         // Drawn outside the user's folder, so that a crash leaves nothing there.
         std::filesystem::path temp = TempDirectory();
         if (temp.empty()) temp = folder_;
-        return MakeWorkFile(temp, "copiva-print-");
+        return MakeWorkFile(temp, "copiva-print-", workFile);
     }
 
-    bool Deliver(const std::filesystem::path& workFile, const std::string& docName) override
+    Outcome Deliver(const std::filesystem::path& workFile, const std::string& docName) override
     {
         return DeliverIntoFolder(workFile, folder_, SafeFileStem(docName),
                                  [](const char* from, const char* to) { return ::link(from, to); });
@@ -149,21 +154,24 @@ public:
     {
     }
 
-    std::optional<std::filesystem::path> CreateWorkFile() override
+    Outcome CreateWorkFile(std::filesystem::path& workFile) override
     {
         std::filesystem::path folder = TempDirectory();
         if (folder.empty()) folder = ".";
-        return MakeWorkFile(folder, "copiva-job-");
+        return MakeWorkFile(folder, "copiva-job-", workFile);
     }
 
-    bool Deliver(const std::filesystem::path& workFile, const std::string& docName) override
+    Outcome Deliver(const std::filesystem::path& workFile, const std::string& docName) override
     {
         cups_option_t* options = nullptr;
         int count = 0;
         for (const auto& [key, value] : options_) count = cupsAddOption(key.c_str(), value.c_str(), count, &options);
         const int job = cupsPrintFile(queue_.c_str(), workFile.c_str(), docName.c_str(), count, options);
         cupsFreeOptions(count, options);
-        return job > 0;
+        if (job > 0) return Outcome::Done();
+        const char* said = cupsLastErrorString();
+        return Outcome::Failed("the print queue " + queue_
+                               + " refused the job: " + (said && *said ? said : "no reason given"));
     }
 
 private:

@@ -164,7 +164,10 @@ TEST_F(PdfPrinter, UnwritableFolderRefusesTheDocument)
     std::ofstream(output_.Path() / "out") << "a file where the folder should be";
     const auto dc = Context(300);
     EXPECT_LE(dc->StartDoc({ "Copiva Print" }), 0);
+    const std::string folder = (output_.Path() / "out").string();
+    EXPECT_EQ(dc->LastErrorText(), "cannot make the PDF folder " + folder + ": Not a directory");
     EXPECT_EQ(dc->EndDoc(), SP_ERROR);
+    EXPECT_EQ(dc->LastErrorText(), "no document is open");
 }
 
 TEST_F(PdfPrinter, DefaultEntryIsWrittenOnlyWhenMissing)
@@ -235,16 +238,45 @@ TEST_F(PdfPrinter, MergeCompletesThePaperAndKeepsTheRest)
     EXPECT_FALSE(ActiveSpooler().MergeDevMode("no such printer", *record));
 }
 
-TEST_F(PdfPrinter, WorkFilesStayOutOfTheFolderAndAFolderThatVanishedRefusesTheDocument)
+// The folder goes bad while the document is drawn: the end refuses it and
+// says which file could not be written and why.
+TEST_F(PdfPrinter, WorkFilesStayOutOfTheFolderAndAFolderThatWentBadRefusesTheDocument)
 {
-    const auto dc = Context(300);
-    ASSERT_GT(dc->StartDoc({ "Copiva Print" }), 0);
-    ASSERT_GT(dc->StartPage(), 0);
-    // A crash now would leave nothing in the user's folder.
-    EXPECT_TRUE(Files().empty());
-    ASSERT_GT(dc->EndPage(), 0);
-    std::filesystem::remove_all(output_.Path() / "out");
-    EXPECT_EQ(dc->EndDoc(), SP_ERROR);
+    const auto folder = output_.Path() / "out";
+    struct Case {
+        const char* what;
+        bool replacedByAFile;
+        const char* systemReason;
+    };
+    const Case cases[] = {
+        { "the folder vanished", false, "No such file or directory" },
+        // A path under a regular file cannot be written, even by root.
+        { "a file took the folder's place", true, "Not a directory" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto dc = Context(300);
+        ASSERT_GT(dc->StartDoc({ "Copiva Print" }), 0);
+        ASSERT_GT(dc->StartPage(), 0);
+        // A crash now would leave nothing in the user's folder.
+        EXPECT_TRUE(Files().empty());
+        ASSERT_GT(dc->EndPage(), 0);
+        EXPECT_EQ(dc->LastErrorText(), "");
+        std::filesystem::remove_all(folder);
+        if (c.replacedByAFile) std::ofstream(folder) << "not a folder";
+        EXPECT_EQ(dc->EndDoc(), SP_ERROR);
+        EXPECT_EQ(dc->LastErrorText(),
+                  "cannot write " + (folder / "Copiva Print.pdf").string() + ": " + c.systemReason);
+        std::filesystem::remove_all(folder);
+
+        // The next document that is delivered has nothing to tell.
+        ASSERT_GT(dc->StartDoc({ "Copiva Print" }), 0);
+        ASSERT_GT(dc->StartPage(), 0);
+        ASSERT_GT(dc->EndPage(), 0);
+        ASSERT_GT(dc->EndDoc(), 0);
+        EXPECT_EQ(dc->LastErrorText(), "");
+        std::filesystem::remove_all(folder);
+    }
 }
 
 TEST_F(PdfPrinter, HalftoneShrinksSmoothlyAndColorOnColorKeepsPixels)

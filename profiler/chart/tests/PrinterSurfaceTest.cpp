@@ -58,7 +58,7 @@ public:
     int StartDoc(const platform::DocInfo& info) override
     {
         calls.push_back("StartDoc " + info.docName);
-        return refuse == "StartDoc" ? platform::SP_ERROR : 7;
+        return Refusal("StartDoc") ? platform::SP_ERROR : 7;
     }
     int StartPage() override { return Answer("StartPage"); }
     int EndPage() override { return Answer("EndPage"); }
@@ -72,7 +72,7 @@ public:
     bool TextOut(int x, int y, std::string_view text) override
     {
         texts.push_back({ x, y, std::string(text), font, colour, backgroundMode, align });
-        return refuse != "TextOut";
+        return !Refusal("TextOut");
     }
     int StretchDIBits(int x, int y, int w, int h, int, int, int sw, int sh, const void* bits,
                       const platform::BitmapInfoHeader& header) override
@@ -82,7 +82,7 @@ public:
         images.push_back({ x, y, w, h, sw, sh, header,
                            std::vector<unsigned char>(bytes, bytes + stride * std::abs(header.biHeight)),
                            stretchMode });
-        return refuse == "StretchDIBits" ? platform::GDI_ERROR : sh;
+        return Refusal("StretchDIBits") ? platform::GDI_ERROR : sh;
     }
 
     std::vector<std::string> calls;
@@ -96,11 +96,20 @@ public:
     int backgroundMode = platform::OPAQUE;
     int align = platform::TA_BASELINE;
 
+    std::string LastErrorText() const override { return lastError; }
+    std::string lastError;
+
 private:
+    // Whether `call` is the one refused; its reason is kept as the last error.
+    bool Refusal(const char* call)
+    {
+        lastError = refuse == call ? "the recorder refused " + refuse : std::string();
+        return refuse == call;
+    }
     int Answer(const char* call)
     {
         calls.push_back(call);
-        return refuse == call ? platform::SP_ERROR : 1;
+        return Refusal(call) ? platform::SP_ERROR : 1;
     }
 };
 
@@ -196,26 +205,42 @@ TEST(PrinterSurfaceTest, RefusalsThrowAndAbortTheDocument)
     struct Case {
         const char* refused;
         std::vector<std::string> calls;
+        // The error's text: what was refused, and the printer's reason.
+        const char* error;
     };
     const Case cases[] = {
-        { "StartDoc", { "StartDoc Tintora Patches" } },
-        { "StartPage", { "StartDoc Tintora Patches", "StartPage", "AbortDoc" } },
-        { "StretchDIBits", { "StartDoc Tintora Patches", "StartPage", "AbortDoc" } },
-        { "TextOut", { "StartDoc Tintora Patches", "StartPage", "AbortDoc" } },
-        { "EndPage", { "StartDoc Tintora Patches", "StartPage", "EndPage", "AbortDoc" } },
-        { "EndDoc", { "StartDoc Tintora Patches", "StartPage", "EndPage", "StartPage", "EndPage", "EndDoc" } },
+        { "StartDoc",
+          { "StartDoc Tintora Patches" },
+          "the printer refused the document: the recorder refused StartDoc" },
+        { "StartPage",
+          { "StartDoc Tintora Patches", "StartPage", "AbortDoc" },
+          "the printer refused a page: the recorder refused StartPage" },
+        { "StretchDIBits",
+          { "StartDoc Tintora Patches", "StartPage", "AbortDoc" },
+          "the printer refused an image: the recorder refused StretchDIBits" },
+        { "TextOut",
+          { "StartDoc Tintora Patches", "StartPage", "AbortDoc" },
+          "the printer refused a text: the recorder refused TextOut" },
+        { "EndPage",
+          { "StartDoc Tintora Patches", "StartPage", "EndPage", "AbortDoc" },
+          "the printer refused a page: the recorder refused EndPage" },
+        { "EndDoc",
+          { "StartDoc Tintora Patches", "StartPage", "EndPage", "StartPage", "EndPage", "EndDoc" },
+          "the printer refused the document: the recorder refused EndDoc" },
     };
     for (const Case& c : cases) {
         RecordingContext dc;
         dc.refuse = c.refused;
-        EXPECT_THROW(
-            {
-                PrinterDocument document(dc);
-                PatchChart chart;
-                chart.PrintChart(document, "Inkjet 9", "Papel fino", "18/12/26");
-            },
-            PrinterDocumentError)
-            << c.refused;
+        std::string error;
+        try {
+            PrinterDocument document(dc);
+            PatchChart chart;
+            chart.PrintChart(document, "Inkjet 9", "Papel fino", "18/12/26");
+            ADD_FAILURE() << c.refused << ": the chart printed";
+        } catch (const PrinterDocumentError& refusal) {
+            error = refusal.what();
+        }
+        EXPECT_EQ(error, c.error) << c.refused;
         EXPECT_EQ(c.calls, dc.calls) << c.refused;
     }
 }

@@ -102,6 +102,8 @@ protected:
     {
         WizardServices services = WizardServices::Installed();
         services.message = [this](QWidget*, const std::string& text) { messages_.push_back(text); };
+        services.messageWithDetails
+            = [this](QWidget*, const std::string& text, const std::string&) { messages_.push_back(text); };
         services.askYesNo = [](QWidget*, const std::string&) { return false; };
         const std::string source = TwainSourceContaining("PNM");
         services.listScanners = [source](auto) {

@@ -11,20 +11,36 @@ using Failures = WizardFixture;
 
 }
 
-TEST_F(Failures, APrinterThatRefusesTheChartKeepsThePrintPage)
+TEST_F(Failures, APrinterThatRefusesTheChartKeepsThePrintPageAndSaysWhy)
 {
-    const int refusals[][2] = { { -1, 1 }, { 1, -1 } }; // StartDoc, StartPage
-    for (const auto& refusal : refusals) {
-        spooler_.startDocAnswer = refusal[0];
-        spooler_.startPageAnswer = refusal[1];
+    struct Case {
+        int startDoc, startPage, endDoc;
+        // The message's details: what the printer refused, and its reason.
+        std::string details;
+    };
+    const Case cases[] = {
+        { -1, 1, 1, "the printer refused the document: the test refused the document" },
+        { 1, -1, 1, "the printer refused a page: the test refused the page" },
+        // A stopped queue answers only when the finished chart is sent.
+        { 1, 1, -1, "the printer refused the document: the test's queue is stopped" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.details);
+        spooler_.startDocAnswer = c.startDoc;
+        spooler_.startPageAnswer = c.startPage;
+        spooler_.endDocAnswer = c.endDoc;
         messages_.clear();
+        details_.clear();
         sheet_->SetActivePage(PageOf<CWelcomePage>());
         ToPrintChart("Normal");
         ASSERT_EQ(Active()->TemplateId(), CPrintChartPage::kTemplate);
         Next();
         EXPECT_EQ(Active()->TemplateId(), CPrintChartPage::kTemplate);
         ASSERT_EQ(messages_.size(), 1u);
-        EXPECT_EQ(messages_.front().rfind("Se ha producido un errorel enviar datos a la impresora.", 0), 0u);
+        EXPECT_EQ(messages_.front(),
+                  "Se ha producido un errorel enviar datos a la impresora. Asegúrese que la impresora está configurada "
+                  "correctamente e inténtelo de nuevo.");
+        EXPECT_EQ(details_, std::vector<std::string> { c.details });
     }
 }
 

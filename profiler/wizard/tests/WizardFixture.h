@@ -51,6 +51,10 @@ protected:
     {
         WizardServices services;
         services.message = [this](QWidget*, const std::string& text) { messages_.push_back(text); };
+        services.messageWithDetails = [this](QWidget*, const std::string& text, const std::string& details) {
+            messages_.push_back(text);
+            details_.push_back(details);
+        };
         services.askYesNo = [this](QWidget*, const std::string& question) {
             questions_.push_back(question);
             return answerYes_;
@@ -170,6 +174,8 @@ protected:
     platform::ScopedSpoolerForTesting spoolerScope_;
     ProfileStore store_;
     std::vector<std::string> messages_;
+    // The detailed texts of the messages that have them.
+    std::vector<std::string> details_;
     std::vector<std::string> questions_;
     bool answerYes_ = true;
     std::shared_ptr<int> openDevices_ = std::make_shared<int>(0);

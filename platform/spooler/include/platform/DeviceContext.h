@@ -114,6 +114,12 @@ public:
     virtual int EndDoc() = 0;
     virtual int AbortDoc() = 0;
 
+    // Why the last of the document calls above, StretchDIBits or TextOut
+    // was refused ("cannot write /home/ana/Documents/Copiva: Not a
+    // directory"), worded for the message or the log; empty when it
+    // succeeded. The answers above only say that it failed.
+    virtual std::string LastErrorText() const { return {}; }
+
     // 24-bit rows (blue, green, red; each row padded to 4 bytes) stretched
     // onto the device rectangle. `bits` holds |biHeight| rows; the source
     // rectangle is counted from the bottom row when biHeight is positive.
@@ -131,5 +137,14 @@ public:
                               int srcHeight, const void* bits, const BitmapInfoHeader& header)
         = 0;
 };
+
+// "<what>: <the context's LastErrorText>", or `what` alone when it gave no
+// reason: a refusal worded for the message or the log.
+inline std::string Refusal(std::string_view what, const DeviceContext& dc)
+{
+    std::string text(what);
+    if (const std::string reason = dc.LastErrorText(); !reason.empty()) text += ": " + reason;
+    return text;
+}
 
 }
