@@ -24,10 +24,21 @@ QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), 
 
 }
 
+void LogCopyFailure(std::string_view failed, std::string_view reason)
+{
+    qCWarning(copyLog).noquote() << FromUtf8(failed) + QStringLiteral(": ") + FromUtf8(reason);
+}
+
+void ExecFailureBox(QWidget* owner, std::string_view text, std::string_view reason)
+{
+    QMessageBox box(QMessageBox::Warning, FromUtf8(kCopyErrorCaption), FromUtf8(text), QMessageBox::Ok, owner);
+    box.setDetailedText(FromUtf8(reason));
+    box.exec();
+}
+
 void ShowCopyErrorBox(QWidget* owner, std::string_view reason)
 {
-    const QString details = FromUtf8(reason);
-    qCWarning(copyLog).noquote() << "copy failed:" << details;
+    LogCopyFailure("copy failed", reason);
     CopyErrorBoxHook hook;
     {
         const std::lock_guard lock(hookMutex);
@@ -37,12 +48,7 @@ void ShowCopyErrorBox(QWidget* owner, std::string_view reason)
         hook(owner, std::string(reason));
         return;
     }
-    platform::runOnUi([owner, &details] {
-        QMessageBox box(QMessageBox::Warning, FromUtf8(kCopyErrorCaption), FromUtf8(kCopyErrorText), QMessageBox::Ok,
-                        owner);
-        box.setDetailedText(details);
-        box.exec();
-    });
+    platform::runOnUi([owner, reason] { ExecFailureBox(owner, kCopyErrorText, reason); });
 }
 
 CopyErrorBoxHook SetCopyErrorBoxHookForTesting(CopyErrorBoxHook hook)

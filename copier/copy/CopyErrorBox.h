@@ -17,6 +17,12 @@ inline constexpr std::string_view kCopyErrorCaption = "Copiva";
 // worker waits for the user's OK). `owner` may be null.
 void ShowCopyErrorBox(QWidget* owner, std::string_view reason);
 
+// Tells the log, category "copiva.copy", "<failed>: <reason>".
+void LogCopyFailure(std::string_view failed, std::string_view reason);
+// The warning box captioned "Copiva" with `text`, and `reason` as its
+// detailed text; on the GUI thread.
+void ExecFailureBox(QWidget* owner, std::string_view text, std::string_view reason);
+
 // Tests put their own box in place, so that nothing modal waits for a user;
 // answers the previous one (empty: the real box).
 using CopyErrorBoxHook = std::function<void(QWidget* owner, const std::string& reason)>;

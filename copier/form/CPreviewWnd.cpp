@@ -2,6 +2,7 @@
 
 #include "CResourceDib.h"
 #include "CRuler.h"
+#include "CopyErrorBox.h"
 #include "CopyLayout.h"
 #include "DibSink.h"
 #include "DocumentPrompt.h"
@@ -17,7 +18,6 @@
 #include "platform/TarnDib.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -280,12 +280,10 @@ void CPreviewWnd::PreviewWorker()
                 if (autoCrop_) ApplyDetectedCrop(false);
             });
         }
+    } catch (const std::exception& failure) {
+        DropImagesAndShowFailure(failure.what());
     } catch (...) {
-        platform::runOnUi([this] {
-            images_.source = QImage();
-            images_.scaled = QImage();
-            ShowFailure();
-        });
+        DropImagesAndShowFailure("the preview failed for a reason it did not tell");
     }
     if (progress_) progress_->SetPos(0.0);
     platform::runOnUi([this] {
@@ -382,20 +380,28 @@ void CPreviewWnd::RebuildScaledImages()
     images_ = std::move(images);
 }
 
-void CPreviewWnd::ShowFailure()
+void CPreviewWnd::DropImagesAndShowFailure(const std::string& reason)
 {
+    platform::runOnUi([this, &reason] {
+        images_.source = QImage();
+        images_.scaled = QImage();
+        ShowFailure(reason);
+    });
+}
+
+void CPreviewWnd::ShowFailure(const std::string& reason)
+{
+    LogCopyFailure("preview failed", reason);
     ErrorBoxHook hook;
     {
         const std::lock_guard lock(hookMutex);
         hook = ErrorHook();
     }
     if (hook) {
-        hook(this);
+        hook(this, reason);
         return;
     }
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Copiva"), QString::fromUtf8(kPreviewErrorText),
-                    QMessageBox::Ok, this);
-    box.exec();
+    ExecFailureBox(this, kPreviewErrorText, reason);
 }
 
 CPreviewWnd::ErrorBoxHook CPreviewWnd::SetErrorBoxHookForTesting(ErrorBoxHook hook)

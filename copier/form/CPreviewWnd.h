@@ -76,7 +76,7 @@ public:
     const IntRect& DetectedCrop() const { return detectedCrop_; }
 
     // Tests answer the failure box themselves; answers the previous hook.
-    using ErrorBoxHook = std::function<void(QWidget* owner)>;
+    using ErrorBoxHook = std::function<void(QWidget* owner, const std::string& reason)>;
     static ErrorBoxHook SetErrorBoxHookForTesting(ErrorBoxHook hook);
 
 signals:
@@ -116,7 +116,9 @@ private:
     void BuildCropAndScaled(Images& images) const;
     void ApplyDetectedCrop(bool lowerLimits);
     QRect ToPixels(const DoubleRect& inches) const;
-    void ShowFailure();
+    // The box with why the preview failed; the reason goes to the log too.
+    void ShowFailure(const std::string& reason);
+    void DropImagesAndShowFailure(const std::string& reason);
     // A failure inside an event handler ends there: the images it was
     // building are dropped and the reason goes to the log.
     template <typename Handler> void Guarded(Handler&& handler);

@@ -234,8 +234,8 @@ int CScanChartPage::OnWizardNext()
         }
         return CWizardPage::OnWizardNext();
     } catch (const ScannerCancelException&) {
-    } catch (const std::exception&) {
-        services_.message(this, kScanError);
+    } catch (const std::exception& error) {
+        services_.messageWithDetails(this, kScanError, error.what());
     }
     try {
         if (data_.scannerHandle) data_.scannerHandle->Reset();

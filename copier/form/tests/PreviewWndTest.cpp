@@ -48,7 +48,10 @@ class PreviewWndTest : public ::testing::Test {
 protected:
     PreviewWndTest()
     {
-        previousBox_ = CPreviewWnd::SetErrorBoxHookForTesting([this](QWidget*) { ++failureBoxes; });
+        previousBox_ = CPreviewWnd::SetErrorBoxHookForTesting([this](QWidget*, const std::string& reason) {
+            ++failureBoxes;
+            failureReasons.push_back(reason);
+        });
         previousPrompt_ = SetDocumentPromptHookForTesting([](QWidget*) { return false; });
         platform::SetVersionPlatformIdForTesting(platform::PlatformWindowsNT);
     }
@@ -85,6 +88,7 @@ protected:
     std::vector<IntPair> resolutions;
     bool failScan = false;
     int failureBoxes = 0;
+    std::vector<std::string> failureReasons;
     CPreviewWnd::ErrorBoxHook previousBox_;
     DocumentPromptHook previousPrompt_;
 };
@@ -176,6 +180,7 @@ TEST_F(PreviewWndTest, AFailedScanShowsTheBoxDropsTheBitmapsAndStillEnds)
     failScan = true;
     RunPreview();
     EXPECT_EQ(failureBoxes, 1);
+    EXPECT_EQ(failureReasons, std::vector<std::string> { "lamp failure" }) << "the scanner's own words";
     EXPECT_TRUE(f.pane->ScaledBitmap().isNull());
     EXPECT_TRUE(f.form.isEnabled());
     EXPECT_EQ(f.previewsDone, 2);

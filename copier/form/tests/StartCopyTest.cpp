@@ -65,7 +65,8 @@ protected:
         platform::WriteProfileString("Copiva PDF", "Folder", (root_ / "out").string());
         SetCopySettings(&settings_);
         previousBox_ = SetCopyErrorBoxHookForTesting([this](QWidget*, const std::string&) { ++errorBoxes_; });
-        previousPreviewBox_ = CPreviewWnd::SetErrorBoxHookForTesting([this](QWidget*) { ++errorBoxes_; });
+        previousPreviewBox_
+            = CPreviewWnd::SetErrorBoxHookForTesting([this](QWidget*, const std::string&) { ++errorBoxes_; });
         previousSleep_ = platform::SetSleepHook([](unsigned) {});
         platform::SetVersionPlatformIdForTesting(platform::PlatformWindowsNT);
     }

@@ -61,6 +61,28 @@ TEST_F(Failures, AScanThatMissesPatchesKeepsTheChartPageAndStoresNothing)
     EXPECT_EQ(Active()->TemplateId(), CFinishPage::kTemplate);
 }
 
+TEST_F(Failures, AScannerThatFailsKeepsTheChartPageAndSaysWhy)
+{
+    ToPrintChart("Normal");
+    Next();
+    PrintPaper("Normal");
+    LayOnBed(0);
+    *scanFailure_ = "lamp failure";
+    Next();
+    EXPECT_EQ(Active()->TemplateId(), CScanChartPage::kTemplate);
+    EXPECT_EQ(PageOf<CScanChartPage>()->ChartPage(), 0);
+    EXPECT_EQ(messages_,
+              std::vector<std::string> { "Se ha producido un error al leer datos del escáner. Reinicie el "
+                                         "escáner e inténtelo de nuevo." });
+    EXPECT_EQ(details_, std::vector<std::string> { "lamp failure" });
+    EXPECT_EQ(FilesOnDisk(), 0u);
+    scanFailure_->clear();
+    Next();
+    LayOnBed(1);
+    Next();
+    EXPECT_EQ(Active()->TemplateId(), CFinishPage::kTemplate);
+}
+
 // A full disk at the last step: the store's reason reaches the person, the
 // page stays at the last chart page, and scanning it again stores the mode.
 TEST_F(Failures, AFullDiskWhileStoringSaysSoAndKeepsThePage)

@@ -76,7 +76,8 @@ protected:
             if (entry.twainProductName == refusedSource_) throw ScannerException("cannot open");
             ++opened_;
             openedSources_.push_back(entry.twainProductName);
-            return std::make_unique<ScannerHandle>(std::make_unique<CountedScanner>(openDevices_, paper_));
+            return std::make_unique<ScannerHandle>(
+                std::make_unique<CountedScanner>(openDevices_, paper_, scanFailure_));
         };
         services.runOptionsDialog = [this](PrinterOptionsDialog& dialog) {
             if (chooseOptions_) chooseOptions_(dialog);
@@ -88,9 +89,11 @@ protected:
     // A scanner over whichever sheet of paper lies on the bed now.
     class CountedScanner : public FunctionScanner {
     public:
-        CountedScanner(std::shared_ptr<int> open, std::shared_ptr<QImage> paper)
+        // A scan throws `failure` when it is not empty.
+        CountedScanner(std::shared_ptr<int> open, std::shared_ptr<QImage> paper, std::shared_ptr<std::string> failure)
             : FunctionScanner(8 * 120, static_cast<int>(10.9 * 120), IntPair(120),
-                              [paper](int y, std::vector<Rgb>& line) {
+                              [paper, failure](int y, std::vector<Rgb>& line) {
+                                  if (!failure->empty()) throw ScannerException(*failure);
                                   for (int x = 0; x < static_cast<int>(line.size()); ++x) {
                                       const int px = static_cast<int>((0.1 + (x + 0.5) / 120.0) * 300.0);
                                       const int py = static_cast<int>((0.1 + (y + 0.5) / 120.0) * 300.0);
@@ -184,6 +187,7 @@ protected:
     std::function<void(PrinterOptionsDialog&)> chooseOptions_;
     std::string refusedSource_;
     std::shared_ptr<QImage> paper_ = std::make_shared<QImage>();
+    std::shared_ptr<std::string> scanFailure_ = std::make_shared<std::string>();
     std::vector<QImage> printed_;
     std::unique_ptr<CTintoraApp> app_;
     CWizardSheet* sheet_ = nullptr;
