@@ -69,9 +69,9 @@ int PageDeviceContext::Answer(int answer, std::string reason)
 int PageDeviceContext::StartDoc(const DocInfo& info)
 {
     if (state_ != State::Idle) return Answer(SP_ERROR, "a document is already open");
-    std::filesystem::path workFile;
-    if (Outcome made = output_->CreateWorkFile(workFile); !made) return Answer(SP_ERROR, made.Reason());
-    workFile_ = std::move(workFile);
+    Fallible<std::filesystem::path> workFile = output_->CreateWorkFile();
+    if (!workFile) return Answer(SP_ERROR, workFile.Reason());
+    workFile_ = std::move(*workFile);
     docName_ = info.docName;
 
     printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);

@@ -18,9 +18,8 @@ namespace platform {
 class DocumentOutput {
 public:
     virtual ~DocumentOutput() = default;
-    // A new empty file for the document being drawn, put in `workFile`;
-    // failed with the reason when there can be none.
-    virtual Outcome CreateWorkFile(std::filesystem::path& workFile) = 0;
+    // A new empty file for the document being drawn, or why there can be none.
+    virtual Fallible<std::filesystem::path> CreateWorkFile() = 0;
     // Hands the finished work file on; the context removes what is left.
     virtual Outcome Deliver(const std::filesystem::path& workFile, const std::string& docName) = 0;
 };

@@ -109,7 +109,7 @@ int QueueDefaultResolution(const QPrinterInfo& info)
     return dpi > 0 ? dpi : kPdfDefaultDpi;
 }
 
-Outcome MakeWorkFile(const std::filesystem::path& folder, const char* prefix, std::filesystem::path& workFile)
+Fallible<std::filesystem::path> MakeWorkFile(const std::filesystem::path& folder, const char* prefix)
 {
     std::string pattern = (folder / prefix).string() + "XXXXXX";
     const int fd = ::mkstemp(pattern.data());
@@ -117,13 +117,12 @@ Outcome MakeWorkFile(const std::filesystem::path& folder, const char* prefix, st
         return Outcome::Failed("cannot make a work file in " + folder.string() + ": "
                                + std::system_category().message(errno));
     ::close(fd);
-    workFile = pattern;
-    return Outcome::Done();
+    return std::filesystem::path(pattern);
 }
 
 class PdfFolderOutput final : public DocumentOutput {
 public:
-    Outcome CreateWorkFile(std::filesystem::path& workFile) override
+    Fallible<std::filesystem::path> CreateWorkFile() override
     {
         folder_ = PdfOutputFolder();
         std::error_code error;
@@ -134,7 +133,7 @@ public:
         // Drawn outside the user's folder, so that a crash leaves nothing there.
         std::filesystem::path temp = TempDirectory();
         if (temp.empty()) temp = folder_;
-        return MakeWorkFile(temp, "copiva-print-", workFile);
+        return MakeWorkFile(temp, "copiva-print-");
     }
 
     Outcome Deliver(const std::filesystem::path& workFile, const std::string& docName) override
@@ -154,11 +153,11 @@ public:
     {
     }
 
-    Outcome CreateWorkFile(std::filesystem::path& workFile) override
+    Fallible<std::filesystem::path> CreateWorkFile() override
     {
         std::filesystem::path folder = TempDirectory();
         if (folder.empty()) folder = ".";
-        return MakeWorkFile(folder, "copiva-job-", workFile);
+        return MakeWorkFile(folder, "copiva-job-");
     }
 
     Outcome Deliver(const std::filesystem::path& workFile, const std::string& docName) override
