@@ -19,12 +19,12 @@ declare -A sources=(
   [EmulatorConfigFuzz]="platform/scannerdriver/src/EmulatorConfig.cpp"
   [PageImageFuzz]="platform/scannerdriver/src/PageImage.cpp"
   [DibBlockFuzz]="platform/tarndib/src/TarnDib.cpp platform/tarndib/src/TarnDisplay.cpp platform/tarndib/src/TarnPalette.cpp platform/tarndib/src/TarnResize.cpp platform/system/src/ByteStream.cpp"
-  [ProfileRecordFuzz]="imaging/src/DataLog.cpp imaging/src/ProfileTransform.cpp imaging/src/LutTransform.cpp imaging/src/GrayBalanceTransform.cpp imaging/src/SaturationTransform.cpp imaging/src/ToneCurveTransform.cpp imaging/src/ToneCurves.cpp imaging/src/ColorTransform.cpp imaging/src/DataFolderReaders.cpp imaging/src/ProfileDataFormats.cpp platform/system/src/Folders.cpp platform/system/src/UserFolders.cpp platform/system/src/WindowsPath.cpp platform/system/src/ByteStream.cpp"
-  [SettingsRecordFuzz]="imaging/src/DataFolderReaders.cpp imaging/src/ProfileDataFormats.cpp platform/system/src/Folders.cpp platform/system/src/UserFolders.cpp platform/system/src/WindowsPath.cpp platform/system/src/ByteStream.cpp"
+  [ProfileRecordFuzz]="imaging/src/DataLog.cpp imaging/src/ProfileTransform.cpp imaging/src/LutTransform.cpp imaging/src/GrayBalanceTransform.cpp imaging/src/SaturationTransform.cpp imaging/src/ToneCurveTransform.cpp imaging/src/ToneCurves.cpp imaging/src/ColorTransform.cpp imaging/src/DataFolderReaders.cpp imaging/src/ScannerFileName.cpp imaging/src/ProfileDataFormats.cpp platform/system/src/Folders.cpp platform/system/src/UserFolders.cpp platform/system/src/WindowsPath.cpp platform/system/src/ByteStream.cpp"
+  [SettingsRecordFuzz]="imaging/src/DataFolderReaders.cpp imaging/src/ScannerFileName.cpp imaging/src/ProfileDataFormats.cpp platform/system/src/Folders.cpp platform/system/src/UserFolders.cpp platform/system/src/WindowsPath.cpp platform/system/src/ByteStream.cpp"
   [ScannerModelTableFuzz]="scanner/src/ScannerModelTable.cpp"
   [CopyCacheFuzz]="imaging/src/OutOfMemory.cpp copier/copy/CopyCacheFile.cpp copier/copy/BmpHeaders.cpp platform/system/src/ByteStream.cpp"
   [ScsiBusFileFuzz]="platform/scsi/src/EmulatedScsiBus.cpp platform/scsi/src/ScsiGenericBus.cpp"
-  [TwainMapFuzz]="scanner/src/TwainMap.cpp"
+  [TwainMapFuzz]="scanner/src/TwainMap.cpp imaging/src/ScannerFileName.cpp"
 )
 # Targets that need Qt's image types.
 declare -A qt=([DibBlockFuzz]=1 [ProfileRecordFuzz]=1)

@@ -1,5 +1,6 @@
 #include "imaging/DataFolderReaders.h"
 
+#include "imaging/ScannerFileName.h"
 #include "platform/Folders.h"
 #include "platform/WindowsPath.h"
 
@@ -160,8 +161,12 @@ std::vector<ScannerIdentity> ReadScannerIdentities()
 const ScannerIdentity* MatchIdentity(const std::vector<ScannerIdentity>& identities, std::string_view identity)
 {
     if (identity.empty()) return nullptr;
+    // A TWAIN source comes as its product name or as the file name the
+    // lists make of it.
     for (const ScannerIdentity& candidate : identities)
-        if (IdentityKey(candidate.identity) == IdentityKey(identity)) return &candidate;
+        if (IdentityKey(candidate.identity) == IdentityKey(identity)
+            || IdentityKey(ProductNameAsFileName(candidate.identity)) == IdentityKey(identity))
+            return &candidate;
     return nullptr;
 }
 
@@ -289,13 +294,19 @@ bool LookupScannerFileForDevice(std::string& fileName, int target, const ScsiSca
     return false;
 }
 
+std::string ProfileBaseName(std::string_view scannerName)
+{
+    std::string base;
+    if (!LookupScannerFileById(scannerName, base)) base = scannerName;
+    if (std::size_t dot = base.rfind('.'); dot != std::string::npos) base.erase(dot);
+    return base;
+}
+
 std::optional<std::filesystem::path> BuildProfilePath(std::string_view printerName, std::string_view scannerName)
 {
     auto folder = FindPrinterFolder(printerName);
     if (!folder) return std::nullopt;
-    std::string base;
-    if (!LookupScannerFileById(scannerName, base)) base = scannerName;
-    if (std::size_t dot = base.rfind('.'); dot != std::string::npos) base.erase(dot);
+    const std::string base = ProfileBaseName(scannerName);
     if (!IsPlainName(base)) return std::nullopt;
     return platform::ResolvePath(ProfilesRoot(), *folder) / base;
 }
@@ -337,7 +348,18 @@ Outcome ReadProfile(std::string_view profileFolder, std::string_view scannerMode
     if (profileFolder.empty()) return Outcome::Failed("no printer folder");
     if (scannerModel.empty()) return Outcome::Failed("no scanner model");
     if (modeIndex < 0 || modeIndex > kMaxRecordIndex) return IndexOutsideRecords(modeIndex);
-    return ReadProfileRecord(scannerModel, profileFolder, modeIndex, record);
+    Outcome read = ReadProfileRecord(scannerModel, profileFolder, modeIndex, record);
+    if (read) return read;
+    // A TWAIN source is known by its product name, while the profile builder
+    // keeps its records under the base of the description whose identity is
+    // that name, beside the mode names and settings records found the same way.
+    const std::string base = ProfileBaseName(scannerModel);
+    std::string modelBase(scannerModel);
+    if (std::size_t dot = modelBase.rfind('.'); dot != std::string::npos) modelBase.erase(dot);
+    if (platform::EqualsIgnoringCase(base, modelBase)) return read;
+    Outcome again = ReadProfileRecord(base, profileFolder, modeIndex, record);
+    if (again) return again;
+    return Outcome::Failed(read.Reason() + "; " + again.Reason());
 }
 
 Outcome ReadProfileRecord(std::string_view scannerFile, std::string_view printerFolder, int recordIndex,

@@ -1,4 +1,5 @@
 #include "imaging/DataFolderReaders.h"
+#include "imaging/ScannerFileName.h"
 
 #include "DataTreeTestFiles.h"
 #include "testsupport/ScopedEnvironment.h"
@@ -88,10 +89,14 @@ TEST_F(DataFolderTest, CopierFindsEveryModeTheBuilderStores)
         ASSERT_EQ(settings.size(), 160u);
         EXPECT_EQ(settings[0], 0x40 + mode);
 
-        std::array<std::uint8_t, 2443> profile {};
-        ASSERT_TRUE(ReadProfile(*folder, "kfb600.dat", mode, profile)) << mode;
-        EXPECT_EQ(profile[0], 0x10 + mode);
-        EXPECT_EQ(profile[2442], 0x10 + mode);
+        // By its file's name (a driver scanner) or, as a TWAIN source is
+        // known, by the identity the builder wrote into the description.
+        for (std::string_view scanner : { "kfb600.dat", "KALDO   FB600 SCANNER   1.0" }) {
+            std::array<std::uint8_t, 2443> profile {};
+            ASSERT_TRUE(ReadProfile(*folder, scanner, mode, profile)) << scanner << " " << mode;
+            EXPECT_EQ(profile[0], 0x10 + mode);
+            EXPECT_EQ(profile[2442], 0x10 + mode);
+        }
     }
 }
 
@@ -298,6 +303,34 @@ TEST_F(DataFolderTest, NoDescriptionFilesNameEveryScannerUnknown)
     auto found = IdentifyScsiScanners(finder);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].name, kUnknownScannerText);
+}
+
+TEST_F(DataFolderTest, ATwainSourceFindsItsFilesByTheNameTheListGivesIt)
+{
+    // The builder keeps the source's product name as the identity; the
+    // copier's list names the source by a file name made of it.
+    StoreBuilderTree("TIN", "Jet");
+    const std::string product = "Epson XP-440/XP-442: usb..1";
+    ScannerDescription description { "Epson XP-440", product, { { 300, 300 } }, 8.5, 11.7, true };
+    WriteText(Scanners() / "Epson XP.dat", WriteScannerFile(description));
+    const std::vector<std::string> modes = { "Normal", "Foto" };
+    WriteText(Profiles() / "TIN" / "Epson XP.mod", WriteModeNames(modes));
+    std::vector<std::uint8_t> records(2 * kProfileRecordSize, 0x21);
+    std::fill(records.begin() + kProfileRecordSize, records.end(), 0x22);
+    WriteBytes(Profiles() / "TIN" / "Epson XP.dat", records);
+
+    const std::string listed = ProductNameAsFileName(product);
+    ASSERT_NE(listed, product);
+    for (const std::string& scanner : { product, listed }) {
+        PrinterCaps caps;
+        ASSERT_TRUE(ReadPrinterCaps("TIN", caps));
+        ASSERT_TRUE(ReadModeNames(caps, scanner)) << scanner;
+        EXPECT_EQ(caps.mediaNames[1], "Foto") << scanner;
+        std::array<std::uint8_t, kProfileRecordSize> profile {};
+        ASSERT_TRUE(ReadProfile("TIN", scanner, 1, profile)) << scanner;
+        EXPECT_EQ(profile[0], 0x22) << scanner;
+        EXPECT_EQ(BuildDevModePath("Jet", scanner), Profiles() / "TIN" / "Epson XP.dm") << scanner;
+    }
 }
 
 TEST_F(DataFolderTest, EachFailureSaysWhichFileAndWhatWasWrong)

@@ -57,6 +57,9 @@ std::vector<IdentifiedScsiScanner> IdentifyScsiScanners(const ScsiScannerFinder&
                                                         std::string_view unknownText = kUnknownScannerText);
 bool LookupScannerFileForDevice(std::string& fileName, int target, const ScsiScannerFinder& finder = FindSCSIScanners);
 
+// The base a scanner's files have in a printer folder: the description file
+// whose identity agrees with the name, or the name itself, without extension.
+std::string ProfileBaseName(std::string_view scannerName);
 // data\profiles\<printer folder>\<profile base>, without extension.
 std::optional<std::filesystem::path> BuildProfilePath(std::string_view printerName, std::string_view scannerName);
 // BuildProfilePath + ".dm"; empty on failure.
@@ -68,6 +71,9 @@ platform::Outcome ReadPrinterSettings(std::string_view printerFolder, int record
                                       std::vector<std::uint8_t>& record,
                                       std::optional<std::string_view> fileName = std::nullopt);
 
+// Record `modeIndex` of the scanner's profile file in the printer folder:
+// the model's own file, else the one under its ProfileBaseName (where the
+// profile builder stores a TWAIN source's records).
 platform::Outcome ReadProfile(std::string_view profileFolder, std::string_view scannerModel, int modeIndex,
                               std::span<std::uint8_t, 2443> record);
 platform::Outcome ReadProfileRecord(std::string_view scannerFile, std::string_view printerFolder, int recordIndex,

@@ -184,6 +184,10 @@ TEST_F(EndToEnd, ChartPrintedToPdfScannedThroughSaneBecomesTheCopiersMode)
     CopySettings settings;
     ProfileTransform stored(*folder, scannerFile, media, ColorChainAdjustments(settings));
     ASSERT_EQ(stored.GetStatus(), 0);
+    // The copier's scan area names a TWAIN source by its product name.
+    const std::string copierModel = ProductNameAsFileName(TwainSourceContaining("PNM"));
+    ProfileTransform asTheCopierAsks(*folder, copierModel, media, ColorChainAdjustments(settings));
+    EXPECT_EQ(asTheCopierAsks.GetStatus(), 0) << copierModel;
     // Copies of colours through the stored profile come back from this
     // printer and scanner clearly closer to the originals than uncorrected
     // ones (saturated colours outside the printer's range stay off).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/PixelOrder.h"
+#include "imaging/ScannerFileName.h"
 
 #include <string>
 #include <string_view>
@@ -19,8 +20,5 @@ struct TwainMapEntry {
 // Parses the text of "twainmap.dat": blocks of a product name and its file
 // lines, each closed by an empty line. Blocks without files are dropped.
 std::vector<TwainMapEntry> ParseTwainMap(std::string_view text);
-
-// A source's product name as a file name: no separators, colons or "..".
-std::string ProductNameAsFileName(std::string_view productName);
 
 }
