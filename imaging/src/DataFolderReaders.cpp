@@ -85,6 +85,9 @@ Bytes ReadExactly(const std::filesystem::path& path, std::size_t offset, std::si
     return bytes;
 }
 
+// The name cut at its last ".".
+std::string WithoutExtension(std::string_view name) { return std::string(name.substr(0, name.rfind('.'))); }
+
 Outcome NotAFolderName(std::string_view name)
 {
     return Outcome::Failed(name.empty() ? std::string("no printer folder")
@@ -298,8 +301,7 @@ std::string ProfileBaseName(std::string_view scannerName)
 {
     std::string base;
     if (!LookupScannerFileById(scannerName, base)) base = scannerName;
-    if (std::size_t dot = base.rfind('.'); dot != std::string::npos) base.erase(dot);
-    return base;
+    return WithoutExtension(base);
 }
 
 std::optional<std::filesystem::path> BuildProfilePath(std::string_view printerName, std::string_view scannerName)
@@ -354,9 +356,7 @@ Outcome ReadProfile(std::string_view profileFolder, std::string_view scannerMode
     // keeps its records under the base of the description whose identity is
     // that name, beside the mode names and settings records found the same way.
     const std::string base = ProfileBaseName(scannerModel);
-    std::string modelBase(scannerModel);
-    if (std::size_t dot = modelBase.rfind('.'); dot != std::string::npos) modelBase.erase(dot);
-    if (platform::EqualsIgnoringCase(base, modelBase)) return read;
+    if (platform::EqualsIgnoringCase(base, WithoutExtension(scannerModel))) return read;
     Outcome again = ReadProfileRecord(base, profileFolder, modeIndex, record);
     if (again) return again;
     return Outcome::Failed(read.Reason() + "; " + again.Reason());

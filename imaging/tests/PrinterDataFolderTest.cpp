@@ -1,6 +1,7 @@
 #include "imaging/PrinterDevice.h"
 
 #include "DataTreeTestFiles.h"
+#include "PdfPrinterRecord.h"
 #include "imaging/ProfileDataFormats.h"
 #include "platform/Profile.h"
 #include "platform/Spooler.h"
@@ -21,25 +22,6 @@ constexpr std::string_view kScannerIdentity = "KALDO   SCANNER FB 2400 v1.3";
 constexpr std::string_view kScannerBase = "FB2400";
 // The folder is not called after the printer: only its caps.dat names it.
 constexpr std::string_view kPrinterFolder = "PDFWRT";
-
-std::vector<std::uint8_t> RecordBytes(const platform::DevModeRecord& record)
-{
-    std::vector<std::uint8_t> bytes(record.Size());
-    std::memcpy(bytes.data(), record.Bytes().data(), bytes.size());
-    return bytes;
-}
-
-// The PDF printer's own default record, printing at `dpi`.
-std::vector<std::uint8_t> PdfRecordAt(int dpi)
-{
-    auto record = platform::ActiveSpooler().DefaultDevMode(platform::kPdfPrinterName);
-    EXPECT_TRUE(record.has_value());
-    platform::DevMode fields = record->Public();
-    fields.dmPrintQuality = static_cast<std::int16_t>(dpi);
-    fields.dmYResolution = static_cast<std::int16_t>(dpi);
-    record->SetPublic(fields);
-    return RecordBytes(*record);
-}
 
 class PrinterDataFolderTest : public ::testing::Test {
 protected:

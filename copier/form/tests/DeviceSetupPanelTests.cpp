@@ -2,6 +2,7 @@
 #include "CDeviceSetupPanel.h"
 #include "CRadioBitmap.h"
 #include "PageTestSupport.h"
+#include "PdfPrinterRecord.h"
 #include "imaging/ColorChain.h"
 #include "imaging/DataFolderReaders.h"
 #include "imaging/PrinterDevice.h"
@@ -31,18 +32,6 @@ void WriteFile(const fs::path& path, std::string_view bytes)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The PDF printer's own default record, printing at `dpi`.
-std::string PdfRecordAt(int dpi)
-{
-    auto record = platform::ActiveSpooler().DefaultDevMode(platform::kPdfPrinterName);
-    EXPECT_TRUE(record.has_value());
-    platform::DevMode fields = record->Public();
-    fields.dmPrintQuality = static_cast<std::int16_t>(dpi);
-    fields.dmYResolution = static_cast<std::int16_t>(dpi);
-    record->SetPublic(fields);
-    return std::string(reinterpret_cast<const char*>(record->Bytes().data()), record->Size());
 }
 
 // Profile record `mode`: every byte tells the mode it belongs to.
@@ -80,7 +69,8 @@ public:
         WriteFile(PrinterFolder() / "FB2400.mod", datatree::WriteModeNames(names));
         std::string settings, profiles;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            settings += PdfRecordAt(150 << std::min<std::size_t>(i, 2));
+            const std::vector<std::uint8_t> printerRecord = PdfRecordAt(150 << std::min<std::size_t>(i, 2));
+            settings.append(printerRecord.begin(), printerRecord.end());
             const auto record = ProfileRecordOf(static_cast<int>(i));
             profiles.resize(datatree::ProfileRecordOffset(static_cast<int>(i)));
             profiles.append(reinterpret_cast<const char*>(record.data()), record.size());

@@ -14,7 +14,6 @@ class FallbackNote {
 public:
     // Empty text: the topic is fine again.
     void Tell(std::string text);
-    const std::string& Text() const { return text_; }
 
 private:
     std::string text_;

@@ -1,5 +1,7 @@
 #include "platform/ScsiBus.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <algorithm>
 #include <fcntl.h>
 #include <scsi/sg.h>
@@ -15,22 +17,6 @@ namespace {
 
 constexpr int kMaxGenericDevices = 256;
 constexpr unsigned kCommandTimeoutMs = 10000;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) { }
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-    bool IsOpen() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 struct GenericDevice {
     ScsiDeviceAddress address;
