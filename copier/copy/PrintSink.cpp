@@ -9,6 +9,7 @@
 #include "imaging/AutoCrop.h"
 #include "imaging/ColorChain.h"
 #include "imaging/CopySettings.h"
+#include "imaging/DataTreeProfileReader.h"
 #include "imaging/PrintJob.h"
 #include "imaging/PrinterDevice.h"
 #include "imaging/ScanArea.h"
@@ -69,7 +70,10 @@ std::unique_ptr<ColorTransform> PrintSink::BuildColorTransforms() const
     MediaType media(0);
     printer_->GetMediaType(media);
     const std::string model = scanArea_ ? scanArea_->GetModelName() : std::string();
-    return BuildCopyColorChain(settings, printer_->GetProfileFolder(), model, media.Get(), printer_->UseLutTransform());
+    // The data tree's record, unless a reader of another kind was installed.
+    const ProfileRecordReader& installed = DefaultProfileRecordReader();
+    return BuildCopyColorChain(settings, printer_->GetProfileFolder(), model, media.Get(), printer_->UseLutTransform(),
+                               installed ? installed : ProfileRecordReader(ReadDataTreeProfile));
 }
 
 bool PrintSink::Begin(ScanStrip* strip)

@@ -9,6 +9,7 @@
 #include "imaging/ColorChain.h"
 #include "imaging/CopySettings.h"
 #include "imaging/DataFolderReaders.h"
+#include "imaging/DataTreeProfileReader.h"
 #include "imaging/ProfileDataFormats.h"
 #include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TempFolder.h"
@@ -213,7 +214,8 @@ TEST_P(ClosedLoopTest, MeasuresTheChartAndItsProfileBringsCopiesCloserToTheOrigi
 
     // A copy with default settings, as the copy sink builds its chain.
     CopySettings settings;
-    const auto chain = BuildCopyColorChain(settings, choice.profileFolder, choice.scannerModel, choice.mediaIndex);
+    const auto chain = BuildCopyColorChain(settings, choice.profileFolder, choice.scannerModel, choice.mediaIndex, true,
+                                           ReadDataTreeProfile);
     ASSERT_NE(nullptr, chain);
     // The same record handed over directly: the chain above must be this one,
     // not the fallback without a profile.

@@ -4,6 +4,7 @@
 
 #include "imaging/DataFolderReaders.h"
 #include "imaging/LutTransform.h"
+#include "imaging/DataTreeProfileReader.h"
 #include "imaging/ProfileTransform.h"
 
 #include <gmock/gmock.h>
@@ -107,7 +108,7 @@ TEST_F(ModeStore, EveryStoredModeIsWhatTheCopierReads)
         std::span<const std::uint8_t, 256> curve(record.data(), 256);
         CurveLutTransform measured(9, nodes, curve);
         ProfileTransform expected(&measured, ChainAdjustments {});
-        ProfileTransform stored(*folder, "Plano ", i, ChainAdjustments {});
+        ProfileTransform stored(*folder, "Plano ", i, ChainAdjustments {}, ReadDataTreeProfile);
         ASSERT_NE(stored.GetStatus(), -1);
         ProfileTransform withoutProfile(ChainAdjustments {});
         std::vector<std::uint8_t> a(3 * 64);

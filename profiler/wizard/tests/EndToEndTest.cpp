@@ -14,6 +14,7 @@
 #include "imaging/CopySettings.h"
 #include "imaging/DataFolderReaders.h"
 #include "imaging/ProfileDataFormats.h"
+#include "imaging/DataTreeProfileReader.h"
 #include "imaging/ProfileTransform.h"
 #include "platform/Profile.h"
 #include "platform/Spooler.h"
@@ -182,11 +183,11 @@ TEST_F(EndToEnd, ChartPrintedToPdfScannedThroughSaneBecomesTheCopiersMode)
     EXPECT_TRUE(std::equal(read.begin(), read.end(), built->begin()));
 
     CopySettings settings;
-    ProfileTransform stored(*folder, scannerFile, media, ColorChainAdjustments(settings));
+    ProfileTransform stored(*folder, scannerFile, media, ColorChainAdjustments(settings), ReadDataTreeProfile);
     ASSERT_EQ(stored.GetStatus(), 0);
     // The copier's scan area names a TWAIN source by its product name.
     const std::string copierModel = ProductNameAsFileName(TwainSourceContaining("PNM"));
-    ProfileTransform asTheCopierAsks(*folder, copierModel, media, ColorChainAdjustments(settings));
+    ProfileTransform asTheCopierAsks(*folder, copierModel, media, ColorChainAdjustments(settings), ReadDataTreeProfile);
     EXPECT_EQ(asTheCopierAsks.GetStatus(), 0) << copierModel;
     // Copies of colours through the stored profile come back from this
     // printer and scanner clearly closer to the originals than uncorrected

@@ -1,7 +1,5 @@
 #include "imaging/ProfileTransform.h"
 
-#include "imaging/DataFolderReaders.h"
-#include "imaging/DataLog.h"
 #include "imaging/GrayBalanceTransform.h"
 #include "imaging/SaturationTransform.h"
 #include "imaging/ToneCurveTransform.h"
@@ -12,22 +10,10 @@
 
 namespace {
 
-// The data tree's record, or the log says why the copy goes without one. A
-// printer without a folder of its own has said so already.
-bool ReadDataTreeProfile(std::string_view folder, std::string_view model, int mode,
-                         std::span<std::uint8_t, kProfileRecordSize> record)
-{
-    const platform::Outcome read = ReadProfile(folder, model, mode, record);
-    if (!read && !folder.empty())
-        qCWarning(lcDataTree, "no profile for scanner \"%.*s\", media %d: %s; the colours are the adjustments alone",
-                  int(model.size()), model.data(), mode, read.Reason().c_str());
-    return bool(read);
-}
-
-// The data tree's reader unless a caller installs another.
+// None until a caller installs one: without a reader there is no profile.
 ProfileRecordReader& DefaultReaderSlot()
 {
-    static ProfileRecordReader reader = ReadDataTreeProfile;
+    static ProfileRecordReader reader;
     return reader;
 }
 

@@ -4,8 +4,6 @@
 #include "imaging/SaturationTransform.h"
 #include "imaging/ToneCurveTransform.h"
 
-#include "testsupport/LogCapture.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -155,21 +153,10 @@ TEST(ProfileTransform, MissingRecordFailsAndLeavesPixelsAlone)
     }
 }
 
-TEST(ProfileTransform, DefaultReaderIsTheDataTreeAndCanBeReplaced)
+TEST(ProfileTransform, DefaultReaderIsNoneUntilOneIsInstalled)
 {
-    {
-        // No data tree holds this printer: the default reader finds nothing
-        // and the log says why; a printer without a folder says nothing here.
-        LogCapture log("copiva.data");
-        ProfileTransform none("INK", "KS-300", 3, ChainAdjustments {});
-        EXPECT_EQ(none.GetStatus(), -1);
-        ProfileTransform noFolder("", "KS-300", 3, ChainAdjustments {});
-        const std::vector<std::string> lines = log.Lines();
-        ASSERT_EQ(lines.size(), 1u);
-        for (const char* words :
-             { "no profile for scanner \"KS-300\", media 3", "INK/KS-300.dat: No such file", "the adjustments alone" })
-            EXPECT_NE(lines[0].find(words), std::string::npos) << lines[0];
-    }
+    ProfileTransform none("INK", "KS-300", 3, ChainAdjustments {});
+    EXPECT_EQ(none.GetStatus(), -1);
 
     FakeReader fake;
     fake.record = RandomRecord(3);

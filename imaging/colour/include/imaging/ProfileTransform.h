@@ -19,8 +19,9 @@ inline constexpr std::size_t kProfileRecordSize = 2443;
 using ProfileRecordReader
     = std::function<bool(std::string_view, std::string_view, int, std::span<std::uint8_t, kProfileRecordSize>)>;
 
-// The reader used when a caller passes none: the data tree's, which tells
-// the log why a record could not be had.
+// The reader used when a caller passes none; with none installed there is no
+// profile. The colour engine knows no files: the data tree's reader is
+// ReadDataTreeProfile (imaging/DataTreeProfileReader.h).
 void SetDefaultProfileRecordReader(ProfileRecordReader reader);
 const ProfileRecordReader& DefaultProfileRecordReader();
 

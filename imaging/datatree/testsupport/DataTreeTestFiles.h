@@ -14,7 +14,7 @@
 // source tree, not from how the compiler was handed this file's path).
 inline std::filesystem::path GoldenFile(std::string_view name)
 {
-    return std::filesystem::path(COPIVA_TEST_SOURCE_DIR_VALUE) / "imaging" / "tests" / "golden" / name;
+    return std::filesystem::path(COPIVA_TEST_SOURCE_DIR_VALUE) / "imaging" / "datatree" / "tests" / "golden" / name;
 }
 
 inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path)
