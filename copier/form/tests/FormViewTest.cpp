@@ -11,6 +11,7 @@
 #include "SkinImage.h"
 
 #include "platform/WinHelp.h"
+#include "testsupport/TestPictures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -194,9 +195,7 @@ TEST_F(FormTest, ControlsKeepTheirLookWhenOnlyTheFormIsDisabled)
 
 TEST_F(FormTest, WritesPicturesOfTheNarrowAndTheFullForm)
 {
-    const QString folder
-        = QString::fromLocal8Bit(std::getenv("COPIVA_BUILD_PROGRAM_DIR")) + QStringLiteral("/../screenshots");
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = QString::fromStdString(TestPictureFolder().string());
     const QImage narrow = frame_->grab().toImage();
     EXPECT_EQ(narrow.width(), 309);
     EXPECT_TRUE(narrow.save(folder + QStringLiteral("/copier-narrow.png")));

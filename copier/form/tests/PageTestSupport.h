@@ -3,6 +3,7 @@
 // at its place, and a PNG of it written into the build tree.
 #include "CResourceDib.h"
 #include "SkinTestSupport.h"
+#include "testsupport/TestPictures.h"
 
 #include <QDir>
 #include <QPainter>
@@ -32,12 +33,7 @@ public:
     // Writes the form around the page (the page's half of it) as a PNG.
     std::filesystem::path WriteScreenshot(const char* name)
     {
-        const char* program = std::getenv("COPIVA_BUILD_PROGRAM_DIR");
-        const std::filesystem::path folder
-            = (program ? std::filesystem::path(program).parent_path() : std::filesystem::temp_directory_path())
-            / "screenshots";
-        std::filesystem::create_directories(folder);
-        const std::filesystem::path file = folder / (std::string(name) + ".png");
+        const std::filesystem::path file = TestPicturePath(name);
         grab(QRect(0, 0, 309, height())).save(QString::fromStdString(file.string()));
         return file;
     }

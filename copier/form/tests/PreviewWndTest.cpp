@@ -8,6 +8,7 @@
 #include "imaging/ColorChain.h"
 #include "platform/OsVersion.h"
 #include "scanner/ScannerExceptions.h"
+#include "testsupport/TestPictures.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -139,7 +140,7 @@ TEST_F(PreviewWndTest, APreviewShowsTheBedAndCropsToTheDocument)
     EXPECT_LT(inside.red(), 100);
     const QColor bed = shot.pixelColor(int(0.3 * s), int(0.3 * s));
     EXPECT_GT(bed.red(), 200);
-    f.form.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/preview-pattern.png"));
+    f.form.grab().save(QString::fromStdString(TestPicturePath("preview-pattern").string()));
 }
 
 TEST_F(PreviewWndTest, TheDraftResolutionIs72ForTheVx500Only)

@@ -20,6 +20,7 @@
 #include "platform/Sleep.h"
 #include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/TestPictures.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -196,7 +197,7 @@ TEST_F(StartCopy, PreviewFindsTheDocumentAndOneCopyPrintsTheCropAtTheZoom)
     FormStandIn& f = Form("Sample Page");
     ASSERT_TRUE(area_->UsesTwain());
     Preview(f);
-    f.form.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/preview-sample-page.png"));
+    f.form.grab().save(QString::fromStdString(TestPicturePath("preview-sample-page").string()));
     DoubleRect crop;
     area_->GetCropRect(crop);
     EXPECT_EQ(f.scanCropChanges, 1);
@@ -213,7 +214,7 @@ TEST_F(StartCopy, PreviewFindsTheDocumentAndOneCopyPrintsTheCropAtTheZoom)
     f.pane->SetCropMode(true);
     f.pane->SetCropArea(image.left, image.top, image.right, image.bottom);
     const QImage pageView = f.form.grab().toImage();
-    pageView.save(QCoreApplication::applicationDirPath() + QStringLiteral("/preview-page-view.png"));
+    pageView.save(QString::fromStdString(TestPicturePath("preview-page-view").string()));
     const CropRect tracker = f.pane->GetCropRect();
     const QPoint middle = f.pane->mapTo(&f.form, tracker.ToQRect().center());
     EXPECT_NE(pageView.pixelColor(middle), QColor(Qt::white)) << "the scaled image is drawn in the tracker";
@@ -227,7 +228,7 @@ TEST_F(StartCopy, PreviewFindsTheDocumentAndOneCopyPrintsTheCropAtTheZoom)
     ASSERT_EQ(PageCount(), 1);
     const auto page = Page(1);
     ASSERT_TRUE(page);
-    page->Preview(4).save(QCoreApplication::applicationDirPath() + QStringLiteral("/copy-sample-page.png"));
+    page->Preview(4).save(QString::fromStdString(TestPicturePath("copy-sample-page").string()));
     ExpectCropScaledByZoom(*page);
     EXPECT_TRUE(CacheFiles().empty());
     EXPECT_EQ(f.counts.back(), 1);
@@ -291,7 +292,7 @@ TEST_F(StartCopy, TheWindowPreviewsAndCopiesThroughItsPagesAndPane)
     ASSERT_FALSE(busy.isEmpty());
     EXPECT_FALSE(busy.last().at(0).toBool()) << "the window is free again after the preview";
     ASSERT_FALSE(view.Preview()->ColourImage().isNull());
-    view.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/window-preview.png"));
+    view.grab().save(QString::fromStdString(TestPicturePath("window-preview").string()));
     // The Scanner toggle switches to the page view and back.
     auto* toggle = view.findChild<QWidget*>(QStringLiteral("Scanner"));
     ASSERT_NE(toggle, nullptr);

@@ -1,7 +1,7 @@
 // Every page as a person sees it, written into the build tree to be looked at.
 #include "WizardFixture.h"
+#include "testsupport/TestPictures.h"
 
-#include <QDir>
 #include <QPixmap>
 
 namespace {
@@ -10,13 +10,11 @@ class Screenshots : public WizardFixture {
 protected:
     void Shoot(const char* name)
     {
-        const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR "/screenshots");
-        QDir().mkpath(folder);
         sheet_->show();
         sheet_->adjustSize();
         const QPixmap shot = sheet_->grab();
         ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(folder + "/" + name + ".png"));
+        EXPECT_TRUE(shot.save(QString::fromStdString(TestPicturePath(std::string("wizard-") + name).string())));
     }
 };
 
@@ -68,7 +66,5 @@ TEST_F(Screenshots, PrinterOptionsDialog)
     PrinterOptionsDialog dialog(options, *spooler_.DefaultDevMode(kPrinter));
     dialog.show();
     dialog.adjustSize();
-    const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR "/screenshots");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(dialog.grab().save(folder + "/10-printer-options.png"));
+    EXPECT_TRUE(dialog.grab().save(QString::fromStdString(TestPicturePath("wizard-10-printer-options").string())));
 }
