@@ -121,7 +121,7 @@ void CopyJob::DoCopy()
     } catch (const std::exception& error) {
         ShowCopyErrorBox(window_, error.what());
     } catch (...) {
-        ShowCopyErrorBox(window_, "the copy failed for a reason it did not tell");
+        ShowCopyErrorBox(window_, "la copia falló sin decir por qué");
     }
     Finish();
 }
@@ -163,7 +163,7 @@ void CopyJob::RunSteps()
     std::filesystem::path folder = platform::TempDirectory();
     if (folder.empty()) folder = ".";
     const auto name = platform::CreateTempFile("lm", folder);
-    if (!name) throw ScannerException("no temporary file for the copies");
+    if (!name) throw ScannerException("no se puede crear el archivo temporal de las copias");
     CopyCacheFile cache(*name);
     ResetProgress(progress_);
     TeeSink tee(window_, &cache.GetStream(), scanArea_, printer_, progress_, 1.0, handle.IsGray(), cancelDialog);

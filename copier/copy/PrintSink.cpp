@@ -85,9 +85,9 @@ bool PrintSink::Begin(ScanStrip* strip)
     if (!job_->IsStarted())
         refusal = job_->FailureReason();
     else if (!dc)
-        refusal = "the printer has no device context";
+        refusal = "la impresora no está disponible";
     else if (area.Width() <= 0 || area.Height() <= 0)
-        refusal = "the scan has no pixels";
+        refusal = "el escaneo no tiene píxeles";
     if (!job_->IsStarted() || !refusal.empty()) {
         ShowCopyErrorBox(nullptr, refusal);
         return false;
@@ -147,7 +147,7 @@ void PrintSink::End(ScanStrip*)
 {
     if (done_ || imageHeight_ <= 0) return;
     if (linesPrinted_ <= 0) {
-        ShowCopyErrorBox(nullptr, "the scan ended before its first line");
+        ShowCopyErrorBox(nullptr, "el escaneo terminó antes de su primera línea");
         return;
     }
     StepProgress(imageHeight_ - linesPrinted_);
@@ -172,9 +172,9 @@ bool PrintSink::PrintStrip(ScanStrip* strip)
                                                  height, 0, 0, strip->GetWidth(), rows, turned_.data(), stripHeader_)
                              : platform::GDI_ERROR;
         if (drawn == platform::GDI_ERROR) {
-            const std::string what = "the printer refused image lines " + std::to_string(strip->FirstLine() + 1)
-                + " to " + std::to_string(strip->FirstLine() + rows);
-            stripFailure_ = dc ? platform::Refusal(what, *dc) : "the printer has no device context";
+            const std::string what = "la impresora rechazó las líneas " + std::to_string(strip->FirstLine() + 1) + " a "
+                + std::to_string(strip->FirstLine() + rows) + " de la imagen";
+            stripFailure_ = dc ? platform::Refusal(what, *dc) : "la impresora no está disponible";
             ShowCopyErrorBox(nullptr, stripFailure_);
             printed = false;
         }
@@ -201,7 +201,7 @@ void PrintSink::PrescanForAutoCrop(ScannerHandle& handle, IntRect* crop, int dpi
     }
     if (!image) {
         const std::string why = job_->IsStarted() ? std::string() : ": " + job_->FailureReason();
-        throw ScannerException("prescan made no image" + why);
+        throw ScannerException("el escaneo previo no dio ninguna imagen" + why);
     }
     AutoCrop(*image, *crop);
 }
@@ -222,8 +222,8 @@ void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* pr
     done_ = false;
     CopyCacheReader reader(in, imageWidth_, imageHeight_);
     platform::DeviceContext* dc = printer ? printer->GetDC() : nullptr;
-    if (!dc) FailCopy("the printer has no device context");
-    if (!reader.IsGood()) FailCopy("the cache file does not hold this scan's whole image");
+    if (!dc) FailCopy("la impresora no está disponible");
+    if (!reader.IsGood()) FailCopy("el archivo temporal no contiene la imagen entera de este escaneo");
 
     const int capacity
         = std::max(kCacheStripRows, stripRows_.empty() ? 0 : *std::max_element(stripRows_.begin(), stripRows_.end()));
@@ -251,10 +251,11 @@ void PrintSink::PrintFromCache(std::istream& in, int x, int y, PrinterDevice* pr
             && dc->StretchDIBits(placement.X(), placement.Y(), placement.Width(width), height, 0, 0, width, rows,
                                  turned.data(), header)
                 == platform::GDI_ERROR)
-            FailCopy(platform::Refusal("the printer refused a strip of the copy", *dc));
+            FailCopy(platform::Refusal("la impresora rechazó una franja de la copia", *dc));
         placement.Advance(height);
     }
-    if (!reader.IsGood() || !reader.AtEnd()) FailCopy("the cache file could not be read to the end of the image");
+    if (!reader.IsGood() || !reader.AtEnd())
+        FailCopy("el archivo temporal no se pudo leer hasta el final de la imagen");
     done_ = true;
 }
 

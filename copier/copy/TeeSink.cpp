@@ -55,9 +55,9 @@ bool TeeSink::IsCacheGood() const { return CacheFault().empty(); }
 
 std::string TeeSink::CacheFault() const
 {
-    if (!cacheBegan_) return "the first copy did not start, so nothing was cached";
-    if (writeFailed_) return "the cache file could not be written";
-    if (!flushed_ || RowsWritten() != ImageHeight()) return "the cache file did not receive the whole page";
+    if (!cacheBegan_) return "la primera copia no empezó y no se guardó nada para las demás";
+    if (writeFailed_) return "no se pudo escribir el archivo temporal";
+    if (!flushed_ || RowsWritten() != ImageHeight()) return "el archivo temporal no recibió la página entera";
     return {};
 }
 
@@ -72,7 +72,7 @@ void TeeSink::PrintCopy(std::istream& in, int x, int y, bool showDialog, QWidget
     if (const std::string fault = CacheFault(); !fault.empty())
         throw ScannerException("multiple print error: " + fault);
     if (!Job().NextPage(showDialog, parent)) {
-        constexpr const char* kNotTurned = "multiple print error: the printer did not turn the page";
+        constexpr const char* kNotTurned = "multiple print error: la impresora no pasó a la página siguiente";
         platform::DeviceContext* dc = Printer() ? Printer()->GetDC() : nullptr;
         const std::string reason = dc ? platform::Refusal(kNotTurned, *dc) : kNotTurned;
         AbortJob();

@@ -283,7 +283,7 @@ void CPreviewWnd::PreviewWorker()
     } catch (const std::exception& failure) {
         DropImagesAndShowFailure(failure.what());
     } catch (...) {
-        DropImagesAndShowFailure("the preview failed for a reason it did not tell");
+        DropImagesAndShowFailure("la vista previa falló sin decir por qué");
     }
     if (progress_) progress_->SetPos(0.0);
     platform::runOnUi([this] {
@@ -312,11 +312,11 @@ std::optional<CPreviewWnd::DraftScan> CPreviewWnd::ScanPreview()
     DibSink sink(&job, &progress);
     handle.Scan(sink);
     const std::unique_ptr<CTarnDib> dib = sink.DetachDib();
-    if (!dib) throw std::runtime_error("the draft scan made no image");
+    if (!dib) throw std::runtime_error("el escaneo de la vista previa no dio ninguna imagen");
     AutoCrop(*dib, scan.detected);
     const int w = static_cast<int>(scanArea_->GetWidth() * scale_);
     const int h = static_cast<int>(scanArea_->GetHeight() * scale_);
-    if (w <= 0 || h <= 0) throw std::runtime_error("the pane has no size");
+    if (w <= 0 || h <= 0) throw std::runtime_error("el panel de la vista previa no tiene tamaño");
     scan.colour = Scaled(ToImage(*dib), w, h);
     return scan;
 }

@@ -11,7 +11,7 @@ namespace {
 platform::DeviceContext& ContextOf(PrinterDevice& printer)
 {
     platform::DeviceContext* dc = printer.GetDC();
-    if (!dc) throw PrinterDocumentError("the printer has no device context");
+    if (!dc) throw PrinterDocumentError("la impresora no está disponible");
     return *dc;
 }
 
@@ -59,7 +59,7 @@ void PrinterSurface::DrawImage(const IntRect& target, const QImage& image)
                                         rgb.height(), bits.data(), header);
     dc_.SetStretchBltMode(previousMode);
     if (drawn == platform::GDI_ERROR)
-        throw PrinterDocumentError(platform::Refusal("the printer refused an image", dc_));
+        throw PrinterDocumentError(platform::Refusal("la impresora rechazó una imagen", dc_));
 }
 
 void PrinterSurface::DrawCenteredText(int centreX, int top, std::string_view text, const TextStyle& style)
@@ -73,7 +73,7 @@ void PrinterSurface::DrawCenteredText(int centreX, int top, std::string_view tex
     const int previousMode = dc_.SetBkMode(platform::TRANSPARENT);
     const int previousAlign = dc_.SetTextAlign(platform::TA_CENTER | platform::TA_TOP);
     const bool written = dc_.TextOut(centreX, top, text);
-    const std::string refusal = written ? std::string() : platform::Refusal("the printer refused a text", dc_);
+    const std::string refusal = written ? std::string() : platform::Refusal("la impresora rechazó un texto", dc_);
     dc_.SetTextAlign(previousAlign);
     dc_.SetBkMode(previousMode);
     dc_.SetTextColor(previousColour);
@@ -95,37 +95,37 @@ PrinterDocument::~PrinterDocument()
 
 void PrinterDocument::StartDoc(std::string_view name)
 {
-    if (state_ != State::Idle) throw PrinterDocumentError("a document is already open");
+    if (state_ != State::Idle) throw PrinterDocumentError("ya hay un documento abierto");
     // No cancel dialog for the chart: a procedure of an earlier job must not
     // decide this document.
     dc_.SetAbortProc({});
     if (dc_.StartDoc({ std::string(name) }) <= 0)
-        throw PrinterDocumentError(platform::Refusal("the printer refused the document", dc_));
+        throw PrinterDocumentError(platform::Refusal("la impresora rechazó el documento", dc_));
     state_ = State::InDocument;
 }
 
 PrintSurface& PrinterDocument::StartPage()
 {
     if (state_ != State::InDocument)
-        throw PrinterDocumentError(state_ == State::Idle ? "no document is open" : "a page is already open");
-    if (dc_.StartPage() <= 0) throw PrinterDocumentError(platform::Refusal("the printer refused a page", dc_));
+        throw PrinterDocumentError(state_ == State::Idle ? "no hay ningún documento abierto" : "ya hay una página abierta");
+    if (dc_.StartPage() <= 0) throw PrinterDocumentError(platform::Refusal("la impresora rechazó una página", dc_));
     state_ = State::InPage;
     return surface_;
 }
 
 void PrinterDocument::EndPage()
 {
-    if (state_ != State::InPage) throw PrinterDocumentError("no page is open");
-    if (dc_.EndPage() <= 0) throw PrinterDocumentError(platform::Refusal("the printer refused a page", dc_));
+    if (state_ != State::InPage) throw PrinterDocumentError("no hay ninguna página abierta");
+    if (dc_.EndPage() <= 0) throw PrinterDocumentError(platform::Refusal("la impresora rechazó una página", dc_));
     state_ = State::InDocument;
 }
 
 void PrinterDocument::EndDoc()
 {
     if (state_ != State::InDocument)
-        throw PrinterDocumentError(state_ == State::Idle ? "no document is open" : "a page is still open");
+        throw PrinterDocumentError(state_ == State::Idle ? "no hay ningún documento abierto" : "todavía hay una página abierta");
     state_ = State::Idle;
     // The document is sent here: a stopped queue or a folder that cannot
     // take the file answers now, and says why.
-    if (dc_.EndDoc() <= 0) throw PrinterDocumentError(platform::Refusal("the printer refused the document", dc_));
+    if (dc_.EndDoc() <= 0) throw PrinterDocumentError(platform::Refusal("la impresora rechazó el documento", dc_));
 }

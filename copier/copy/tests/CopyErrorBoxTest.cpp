@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kReason = "the printer refused the document: cannot write /home/ana/Documents/Copiva/Copiva "
+constexpr const char* kReason = "la impresora rechazó el documento: no se puede escribir /home/ana/Documents/Copiva/Copiva "
                                 "Print.pdf: Not a directory";
 
 }

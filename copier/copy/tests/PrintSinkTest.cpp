@@ -142,11 +142,11 @@ TEST_F(PrintSinkTest, ThePhotoPaperMovesTheImage)
 TEST_F(PrintSinkTest, ADocumentThatDidNotStartScansNothingAndCropsNothing)
 {
     fixture.Spooler().startDocAnswer = 0;
-    fixture.Spooler().startDocReason = "cannot make the PDF folder /home/ana/Documents/Copiva: Not a directory";
+    fixture.Spooler().startDocReason = "no se puede crear la carpeta de los PDF /home/ana/Documents/Copiva: Not a directory";
     Print({ .width = 13, .height = 30 }, 1.0);
     EXPECT_EQ(fixture.errorBoxes, 1);
     EXPECT_EQ(fixture.ErrorReasons(),
-              std::vector<std::string> { "the printer did not start the document: cannot make the PDF folder "
+              std::vector<std::string> { "la impresora no empezó el documento: no se puede crear la carpeta de los PDF "
                                          "/home/ana/Documents/Copiva: Not a directory" });
     EXPECT_EQ(scanner->stripsRead, 0);
     EXPECT_TRUE(fixture.Spooler().draws.empty());
@@ -167,7 +167,7 @@ TEST_F(PrintSinkTest, ADocumentThatDidNotStartScansNothingAndCropsNothing)
     }
     // The copy job's box then tells why the document did not start.
     EXPECT_EQ(error,
-              "prescan made no image: the printer did not start the document: cannot make the PDF folder "
+              "el escaneo previo no dio ninguna imagen: la impresora no empezó el documento: no se puede crear la carpeta de los PDF "
               "/home/ana/Documents/Copiva: Not a directory");
     EXPECT_EQ(crop, IntRect(7, 7, 8, 8));
     EXPECT_EQ(prescanner->stripsRead, 0);
@@ -182,7 +182,7 @@ TEST_F(PrintSinkTest, ARefusedStripShowsTheErrorAndTheScanGoesOn)
     // The refused strip keeps its place on the page.
     for (std::size_t i = 1; i < draws.size(); ++i) EXPECT_EQ(draws[i].y, draws[i - 1].y + draws[i - 1].height);
     EXPECT_EQ(fixture.errorBoxes, 2); // the strip's own box, then the sink's
-    const std::string refused = "the printer refused image lines 8 to 14: the recorder refused strip 1";
+    const std::string refused = "la impresora rechazó las líneas 8 a 14 de la imagen: the recorder refused strip 1";
     EXPECT_EQ(fixture.ErrorReasons(), (std::vector<std::string> { refused, refused }));
     EXPECT_TRUE(done);
     EXPECT_EQ(fixture.Spooler().Count("AbortDoc"), 0);
@@ -192,13 +192,13 @@ TEST_F(PrintSinkTest, AFinishedDocumentThePrinterRefusesShowsTheError)
 {
     // A stopped queue or a folder that cannot take the file answers at the end.
     fixture.Spooler().endDocAnswer = platform::SP_ERROR;
-    fixture.Spooler().endDocReason = "the print queue Recorder refused the job: The printer is not accepting jobs.";
+    fixture.Spooler().endDocReason = "la cola de impresión Recorder rechazó el trabajo: The printer is not accepting jobs.";
     Print({ .width = 13, .height = 30, .stripRows = 7 }, 1.25);
     EXPECT_TRUE(done);
     EXPECT_EQ(fixture.Spooler().Count("EndDoc"), 1);
     EXPECT_EQ(fixture.errorBoxes, 1);
     EXPECT_EQ(fixture.ErrorReasons(),
-              std::vector<std::string> { "the printer refused the document: the print queue Recorder refused the job: "
+              std::vector<std::string> { "la impresora rechazó el documento: la cola de impresión Recorder rechazó el trabajo: "
                                          "The printer is not accepting jobs." });
 
     // A cancelled copy is silent, whatever the end answers.
@@ -230,7 +230,7 @@ TEST_F(PrintSinkTest, AScanThatEndsShortPrintsItsLinesAndEndsThePage)
     EXPECT_FALSE(done);
     EXPECT_EQ(fixture.Spooler().Count("AbortDoc"), 1);
     EXPECT_EQ(fixture.errorBoxes, 1);
-    EXPECT_EQ(fixture.ErrorReasons(), std::vector<std::string> { "the scan ended before its first line" });
+    EXPECT_EQ(fixture.ErrorReasons(), std::vector<std::string> { "el escaneo terminó antes de su primera línea" });
 }
 
 TEST_F(PrintSinkTest, ACancelStopsTheScanAndAbortsTheDocument)

@@ -437,10 +437,10 @@ TEST_F(PrintedCopy, APdfFolderThatCannotTakeTheDocumentShowsWhy)
     };
     const Case cases[] = {
         { "before the copy", true,
-          "the printer did not start the document: cannot make the PDF folder " + folder.string()
+          "la impresora no empezó el documento: no se puede crear la carpeta de los PDF " + folder.string()
               + ": Not a directory" },
         { "while it prints", false,
-          "the printer refused the document: cannot write " + (folder / "Copiva Print.pdf").string()
+          "la impresora rechazó el documento: no se puede escribir " + (folder / "Copiva Print.pdf").string()
               + ": Not a directory" },
     };
     const Document document = Document::Make(200, 150);

@@ -129,15 +129,15 @@ TEST_F(TeeSinkTest, ABadCacheGivesNoFurtherCopy)
     };
     const Case cases[] = {
         { "a write fails mid-page", Fault::WriteFails, false,
-          "multiple print error: the cache file could not be written" },
+          "multiple print error: no se pudo escribir el archivo temporal" },
         { "the first copy did not start", Fault::FirstCopyDidNotStart, false,
-          "multiple print error: the first copy did not start, so nothing was cached" },
+          "multiple print error: la primera copia no empezó y no se guardó nada para las demás" },
         { "the cache holds another image", Fault::OtherImage, true,
-          "multiple print error: the cache file does not hold this scan's whole image" },
+          "multiple print error: el archivo temporal no contiene la imagen entera de este escaneo" },
         { "the cache is cut short", Fault::CutShort, true,
-          "multiple print error: the cache file does not hold this scan's whole image" },
+          "multiple print error: el archivo temporal no contiene la imagen entera de este escaneo" },
         { "reading fails mid-page", Fault::ReadFails, true,
-          "multiple print error: the cache file could not be read to the end of the image" },
+          "multiple print error: el archivo temporal no se pudo leer hasta el final de la imagen" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,7 +187,7 @@ TEST_F(TeeSinkTest, ABadCacheGivesNoFurtherCopy)
         EXPECT_EQ(spooler.Count("EndPage"), c.fault == Fault::FirstCopyDidNotStart ? 0 : 1);
         EXPECT_EQ(fixture.errorBoxes, c.fault == Fault::FirstCopyDidNotStart ? 1 : 0);
         const std::vector<std::string> noStart {
-            "the printer did not start the document: the test refused the document"
+            "la impresora no empezó el documento: the test refused the document"
         };
         EXPECT_EQ(fixture.ErrorReasons(),
                   c.fault == Fault::FirstCopyDidNotStart ? noStart : std::vector<std::string> {});

@@ -63,13 +63,13 @@ PrintJob::PrintJob(PrinterDevice* printer, QWidget* parent, bool showDialog)
         dc->SetAbortProc(&PrintJob::AbortProc);
         started_ = dc->StartDoc({ kDocumentName }) > 0;
         if (!started_) {
-            failureReason_ = platform::Refusal("the printer did not start the document", *dc);
+            failureReason_ = platform::Refusal("la impresora no empezó el documento", *dc);
         } else if (dc->StartPage() <= 0) {
             started_ = false;
-            failureReason_ = platform::Refusal("the printer did not start the page", *dc);
+            failureReason_ = platform::Refusal("la impresora no empezó la página", *dc);
         }
     } else {
-        failureReason_ = "the printer has no device context";
+        failureReason_ = "la impresora no está disponible";
     }
     aborted_ = false;
 }
@@ -89,7 +89,7 @@ bool PrintJob::End()
     platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr;
     if (!dc) {
         hold_.reset();
-        if (!aborted_ && failureReason_.empty()) failureReason_ = "the printer has no device context";
+        if (!aborted_ && failureReason_.empty()) failureReason_ = "la impresora no está disponible";
         return delivered_ = aborted_;
     }
     if (!aborted_) dc->EndPage();
@@ -97,7 +97,7 @@ bool PrintJob::End()
     // that cannot take the file answers now.
     const bool ended = dc->EndDoc() > 0;
     delivered_ = aborted_ || (started_ && ended);
-    if (started_ && !delivered_) failureReason_ = platform::Refusal("the printer refused the document", *dc);
+    if (started_ && !delivered_) failureReason_ = platform::Refusal("la impresora rechazó el documento", *dc);
     hold_.reset();
     return delivered_;
 }

@@ -111,11 +111,11 @@ TEST_F(PrintJobTest, EndTellsWhetherTheDocumentWasDelivered)
     const Case cases[] = {
         { "delivered", 1, 1, 1, false, true, "" },
         { "refused at the end", 1, 1, platform::SP_ERROR, false, false,
-          "the printer refused the document: the test's queue is stopped" },
+          "la impresora rechazó el documento: the test's queue is stopped" },
         { "aborted", 1, 1, platform::SP_ERROR, true, true, "" },
         { "never started", -1, 1, 1, false, false,
-          "the printer did not start the document: the test refused the document" },
-        { "no first page", 1, -1, 1, false, false, "the printer did not start the page: the test refused the page" },
+          "la impresora no empezó el documento: the test refused the document" },
+        { "no first page", 1, -1, 1, false, false, "la impresora no empezó la página: the test refused the page" },
     };
     for (const Case& c : cases) {
         spooler_.log.clear();

@@ -54,20 +54,20 @@ Copied CopyExclusive(const std::filesystem::path& workFile, const std::filesyste
 {
     FileDescriptor from(::open(workFile.c_str(), O_RDONLY | O_CLOEXEC));
     if (from.Get() < 0) {
-        reason = SystemFailure("cannot read the work file", workFile);
+        reason = SystemFailure("no se puede leer el archivo de trabajo", workFile);
         return Copied::Failed;
     }
     FileDescriptor to(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (to.Get() < 0) {
         if (errno == EEXIST) return Copied::NameTaken;
-        reason = SystemFailure("cannot write", target);
+        reason = SystemFailure("no se puede escribir", target);
         return Copied::Failed;
     }
     errno = 0;
     bool copied = CopyContents(from.Get(), to.Get()) && ::fsync(to.Get()) == 0;
     if (copied) copied = to.Close();
     if (copied) return Copied::Done;
-    reason = SystemFailure("cannot write", target);
+    reason = SystemFailure("no se puede escribir", target);
     ::unlink(target.c_str());
     return Copied::Failed;
 }
@@ -116,7 +116,7 @@ Outcome DeliverIntoFolder(const std::filesystem::path& workFile, const std::file
             return Outcome::Failed(std::move(reason));
         }
     }
-    return Outcome::Failed("every name for " + std::string(stem) + " in " + folder.string() + " is taken");
+    return Outcome::Failed("todos los nombres de " + std::string(stem) + " en " + folder.string() + " están ocupados");
 }
 
 }

@@ -68,7 +68,7 @@ int PageDeviceContext::Answer(int answer, std::string reason)
 
 int PageDeviceContext::StartDoc(const DocInfo& info)
 {
-    if (state_ != State::Idle) return Answer(SP_ERROR, "a document is already open");
+    if (state_ != State::Idle) return Answer(SP_ERROR, "ya hay un documento abierto");
     Fallible<std::filesystem::path> workFile = output_->CreateWorkFile();
     if (!workFile) return Answer(SP_ERROR, workFile.Reason());
     workFile_ = std::move(*workFile);
@@ -104,7 +104,7 @@ int PageDeviceContext::StartDoc(const DocInfo& info)
 int PageDeviceContext::StartPage()
 {
     if (state_ != State::InDocument)
-        return Answer(SP_ERROR, state_ == State::Idle ? "no document is open" : "a page is already open");
+        return Answer(SP_ERROR, state_ == State::Idle ? "no hay ningún documento abierto" : "ya hay una página abierta");
     // Qt opens the first page with the painter; every further one is new.
     if (pagesStarted_ > 0 && !printer_->newPage())
         return Answer(SP_ERROR, "cannot add a page to the work file " + workFile_.string());
@@ -115,18 +115,18 @@ int PageDeviceContext::StartPage()
 
 int PageDeviceContext::EndPage()
 {
-    if (state_ != State::InPage) return Answer(SP_ERROR, "no page is open");
+    if (state_ != State::InPage) return Answer(SP_ERROR, "no hay ninguna página abierta");
     state_ = State::InDocument;
     if (abortProc_ && !abortProc_()) {
         AbortDoc();
-        return Answer(SP_ERROR, "the document was cancelled");
+        return Answer(SP_ERROR, "el documento se canceló");
     }
     return Answer(1);
 }
 
 int PageDeviceContext::EndDoc()
 {
-    if (state_ == State::Idle) return Answer(SP_ERROR, "no document is open");
+    if (state_ == State::Idle) return Answer(SP_ERROR, "no hay ningún documento abierto");
     const bool drawn = painter_->end();
     painter_.reset();
     printer_.reset();
@@ -134,7 +134,7 @@ int PageDeviceContext::EndDoc()
     drawnBytes_ = 0;
     state_ = State::Idle;
     const Outcome delivered = drawn ? output_->Deliver(workFile_, docName_)
-                                    : Outcome::Failed("cannot finish the work file " + workFile_.string());
+                                    : Outcome::Failed("no se puede terminar el archivo de trabajo " + workFile_.string());
     std::error_code error;
     std::filesystem::remove(workFile_, error);
     workFile_.clear();
@@ -143,7 +143,7 @@ int PageDeviceContext::EndDoc()
 
 int PageDeviceContext::AbortDoc()
 {
-    if (state_ == State::Idle) return Answer(SP_ERROR, "no document is open");
+    if (state_ == State::Idle) return Answer(SP_ERROR, "no hay ningún documento abierto");
     Discard();
     return Answer(1);
 }
@@ -166,8 +166,8 @@ void PageDeviceContext::Discard()
 int PageDeviceContext::StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                                      int srcWidth, int srcHeight, const void* bits, const BitmapInfoHeader& header)
 {
-    if (state_ != State::InPage) return Answer(GDI_ERROR, "no page is open");
-    if (destWidth <= 0 || destHeight <= 0) return Answer(GDI_ERROR, "the image has no room on the page");
+    if (state_ != State::InPage) return Answer(GDI_ERROR, "no hay ninguna página abierta");
+    if (destWidth <= 0 || destHeight <= 0) return Answer(GDI_ERROR, "la imagen no cabe en la página");
     const QImage image = DibRowsToImage(bits, header, xSrc, ySrc, srcWidth, srcHeight);
     if (image.isNull()) return Answer(GDI_ERROR, "the image's header does not describe its rows");
     painter_->drawImage(QRect(xDest, yDest, destWidth, destHeight), StripImage(image, destWidth, destHeight));
@@ -260,7 +260,7 @@ QFont MakeFont(const LogFont& wanted)
 bool PageDeviceContext::TextOut(int x, int y, std::string_view text)
 {
     if (state_ != State::InPage) {
-        Answer(0, "no page is open");
+        Answer(0, "no hay ninguna página abierta");
         return false;
     }
     Answer(1);

@@ -114,7 +114,7 @@ Fallible<std::filesystem::path> MakeWorkFile(const std::filesystem::path& folder
     std::string pattern = (folder / prefix).string() + "XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
-        return Outcome::Failed("cannot make a work file in " + folder.string() + ": "
+        return Outcome::Failed("no se puede crear un archivo de trabajo en " + folder.string() + ": "
                                + std::system_category().message(errno));
     ::close(fd);
     return std::filesystem::path(pattern);
@@ -129,7 +129,7 @@ public:
         std::filesystem::create_directories(folder_, error);
         if (!error && !std::filesystem::is_directory(folder_, error) && !error)
             error = std::make_error_code(std::errc::not_a_directory);
-        if (error) return Outcome::Failed("cannot make the PDF folder " + folder_.string() + ": " + error.message());
+        if (error) return Outcome::Failed("no se puede crear la carpeta de los PDF " + folder_.string() + ": " + error.message());
         // Drawn outside the user's folder, so that a crash leaves nothing there.
         std::filesystem::path temp = TempDirectory();
         if (temp.empty()) temp = folder_;
@@ -169,8 +169,8 @@ public:
         cupsFreeOptions(count, options);
         if (job > 0) return Outcome::Done();
         const char* said = cupsLastErrorString();
-        return Outcome::Failed("the print queue " + queue_
-                               + " refused the job: " + (said && *said ? said : "no reason given"));
+        return Outcome::Failed("la cola de impresión " + queue_
+                               + " rechazó el trabajo: " + (said && *said ? said : "sin motivo"));
     }
 
 private:

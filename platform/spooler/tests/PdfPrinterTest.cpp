@@ -165,9 +165,9 @@ TEST_F(PdfPrinter, UnwritableFolderRefusesTheDocument)
     const auto dc = Context(300);
     EXPECT_LE(dc->StartDoc({ "Copiva Print" }), 0);
     const std::string folder = (output_.Path() / "out").string();
-    EXPECT_EQ(dc->LastErrorText(), "cannot make the PDF folder " + folder + ": Not a directory");
+    EXPECT_EQ(dc->LastErrorText(), "no se puede crear la carpeta de los PDF " + folder + ": Not a directory");
     EXPECT_EQ(dc->EndDoc(), SP_ERROR);
-    EXPECT_EQ(dc->LastErrorText(), "no document is open");
+    EXPECT_EQ(dc->LastErrorText(), "no hay ningún documento abierto");
 }
 
 TEST_F(PdfPrinter, DefaultEntryIsWrittenOnlyWhenMissing)
@@ -266,7 +266,7 @@ TEST_F(PdfPrinter, WorkFilesStayOutOfTheFolderAndAFolderThatWentBadRefusesTheDoc
         if (c.replacedByAFile) std::ofstream(folder) << "not a folder";
         EXPECT_EQ(dc->EndDoc(), SP_ERROR);
         EXPECT_EQ(dc->LastErrorText(),
-                  "cannot write " + (folder / "Copiva Print.pdf").string() + ": " + c.systemReason);
+                  "no se puede escribir " + (folder / "Copiva Print.pdf").string() + ": " + c.systemReason);
         std::filesystem::remove_all(folder);
 
         // The next document that is delivered has nothing to tell.

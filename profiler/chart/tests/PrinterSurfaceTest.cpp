@@ -211,22 +211,22 @@ TEST(PrinterSurfaceTest, RefusalsThrowAndAbortTheDocument)
     const Case cases[] = {
         { "StartDoc",
           { "StartDoc Tintora Patches" },
-          "the printer refused the document: the recorder refused StartDoc" },
+          "la impresora rechazó el documento: the recorder refused StartDoc" },
         { "StartPage",
           { "StartDoc Tintora Patches", "StartPage", "AbortDoc" },
-          "the printer refused a page: the recorder refused StartPage" },
+          "la impresora rechazó una página: the recorder refused StartPage" },
         { "StretchDIBits",
           { "StartDoc Tintora Patches", "StartPage", "AbortDoc" },
-          "the printer refused an image: the recorder refused StretchDIBits" },
+          "la impresora rechazó una imagen: the recorder refused StretchDIBits" },
         { "TextOut",
           { "StartDoc Tintora Patches", "StartPage", "AbortDoc" },
-          "the printer refused a text: the recorder refused TextOut" },
+          "la impresora rechazó un texto: the recorder refused TextOut" },
         { "EndPage",
           { "StartDoc Tintora Patches", "StartPage", "EndPage", "AbortDoc" },
-          "the printer refused a page: the recorder refused EndPage" },
+          "la impresora rechazó una página: the recorder refused EndPage" },
         { "EndDoc",
           { "StartDoc Tintora Patches", "StartPage", "EndPage", "StartPage", "EndPage", "EndDoc" },
-          "the printer refused the document: the recorder refused EndDoc" },
+          "la impresora rechazó el documento: the recorder refused EndDoc" },
     };
     for (const Case& c : cases) {
         RecordingContext dc;

@@ -19,10 +19,10 @@ TEST_F(Failures, APrinterThatRefusesTheChartKeepsThePrintPageAndSaysWhy)
         std::string details;
     };
     const Case cases[] = {
-        { -1, 1, 1, "the printer refused the document: the test refused the document" },
-        { 1, -1, 1, "the printer refused a page: the test refused the page" },
+        { -1, 1, 1, "la impresora rechazó el documento: the test refused the document" },
+        { 1, -1, 1, "la impresora rechazó una página: the test refused the page" },
         // A stopped queue answers only when the finished chart is sent.
-        { 1, 1, -1, "the printer refused the document: the test's queue is stopped" },
+        { 1, 1, -1, "la impresora rechazó el documento: the test's queue is stopped" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.details);
