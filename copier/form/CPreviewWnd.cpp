@@ -266,12 +266,18 @@ void CPreviewWnd::PreviewWorker()
             progress_->SetPos(0.0);
         }
         std::optional<DraftScan> scan = ScanPreview();
+        if (!scan) {
+            // The prompt was cancelled: the earlier preview, when there is
+            // one, is built again from its image, with its detected crop.
+            platform::runOnUi([&] {
+                if (!images_.colour.isNull()) scan = DraftScan { images_.colour, detectedCrop_, previewResolution_ };
+            });
+        }
         if (scan) {
             Images images;
             images.colour = std::move(scan->colour);
             const bool grey = IsTextMode();
-            BuildImages(images, grey);
-            if (progress_) progress_->SetPos(1.0);
+            BuildImages(images, grey, progress_);
             platform::runOnUi([&] {
                 images_ = std::move(images);
                 showGrey_ = grey;
@@ -321,10 +327,14 @@ std::optional<CPreviewWnd::DraftScan> CPreviewWnd::ScanPreview()
     return scan;
 }
 
-void CPreviewWnd::BuildImages(Images& images, bool grey) const
+void CPreviewWnd::BuildImages(Images& images, bool grey, CProgressBar* progress) const
 {
+    const auto reach = [progress](double fraction) {
+        if (progress) progress->SetPos(fraction);
+    };
     images.grey = images.colour.isNull() ? QImage() : GreyCopy(images.colour);
     images.source = grey ? images.grey : images.colour;
+    reach(0.85);
     images.corrected = QImage();
     if (!images.source.isNull()) {
         const CopySettings defaults;
@@ -337,19 +347,24 @@ void CPreviewWnd::BuildImages(Images& images, bool grey) const
             images.corrected = std::move(corrected);
         }
     }
-    BuildCropAndScaled(images);
+    reach(0.9);
+    BuildCropAndScaled(images, progress);
+    reach(1.0);
 }
 
-void CPreviewWnd::BuildCropAndScaled(Images& images) const
+void CPreviewWnd::BuildCropAndScaled(Images& images, CProgressBar* progress) const
 {
     images.cropped = QImage();
     images.scaled = QImage();
     DoubleRect crop;
     scanArea_->GetCropRect(crop);
     const QRect cut = ToPixels(crop);
-    if (images.corrected.isNull() || cut.width() <= 0 || cut.height() <= 0) return;
-    images.cropped = images.corrected.copy(cut);
-    if (images.cropped.isNull()) throw std::bad_alloc();
+    if (!images.corrected.isNull() && cut.width() > 0 && cut.height() > 0) {
+        images.cropped = images.corrected.copy(cut);
+        if (images.cropped.isNull()) throw std::bad_alloc();
+    }
+    if (progress) progress->SetPos(0.95);
+    if (images.cropped.isNull()) return;
     DoubleRect image;
     printer_->GetImageRect(image);
     const QRect printed = ToPixels(image);

@@ -112,8 +112,11 @@ private:
 
     void PreviewWorker();
     std::optional<DraftScan> ScanPreview();
-    void BuildImages(Images& images, bool grey) const;
-    void BuildCropAndScaled(Images& images) const;
+    // Each step moves the bar, when one is given, to where it ends: 0.85
+    // with the source, 0.9 with the colour chain, 0.95 with the crop and
+    // 1.0 with the page view's image.
+    void BuildImages(Images& images, bool grey, CProgressBar* progress = nullptr) const;
+    void BuildCropAndScaled(Images& images, CProgressBar* progress = nullptr) const;
     void ApplyDetectedCrop(bool lowerLimits);
     QRect ToPixels(const DoubleRect& inches) const;
     // The box with why the preview failed; the reason goes to the log too.

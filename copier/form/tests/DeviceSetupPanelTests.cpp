@@ -3,6 +3,7 @@
 #include "CRadioBitmap.h"
 #include "PageTestSupport.h"
 #include "PdfPrinterRecord.h"
+#include "PrivateCupsServer.h"
 #include "imaging/ColorChain.h"
 #include "imaging/DataFolderReaders.h"
 #include "imaging/PrinterDevice.h"
@@ -340,6 +341,45 @@ TEST(DeviceSetupPanel, Screenshots)
     EXPECT_TRUE(fs::exists(f.host.WriteScreenshot("device-page-resolution")));
 }
 
+}
+
+// Over a print server: the page starts on the queue's own paper; on a later
+// start, with the queue gone, it shows the printer that took its place, with
+// that printer's paper and a page that copies fit on.
+TEST(DeviceSetupPanel, AQueuesOwnPaperAndThePrinterThatTakesAGoneQueuesPlace)
+{
+    DataTree tree;
+    TempFolder work;
+    PrivateCupsServer server(work.Path() / "cups");
+    ScopedEnvironment serverAddress("CUPS_SERVER", nullptr);
+    if (const std::string why = server.Start(); !why.empty()) GTEST_SKIP() << "no private print server here: " << why;
+    constexpr const char* kQueue = "copiva_a4";
+    ASSERT_TRUE(server.AddQueue(kQueue));
+    platform::WriteProfileString("windows", "device",
+                                 std::string(kQueue) + ",winspool,file://" + server.OutputOf(kQueue).string());
+    const auto shown = [](CBitmapCombo* list) { return list->Face().GetCaption().toStdString(); };
+    {
+        DevicePage f;
+        EXPECT_EQ(shown(f.page.PrinterList()), kQueue);
+        EXPECT_EQ(shown(f.page.PaperList()), "A4");
+        PaperIndex paper;
+        f.printer.GetPaper(paper);
+        EXPECT_EQ(paper.GetName(), "A4");
+        EXPECT_GT(f.printer.GetMaxImageHeight(), 11.0) << "the A4 page, taller than Letter";
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(fs::exists(f.host.WriteScreenshot("device-page-a4-queue")));
+    }
+    ASSERT_TRUE(server.RemoveQueue(kQueue));
+    {
+        DevicePage f;
+        EXPECT_EQ(shown(f.page.PrinterList()), platform::kPdfPrinterName);
+        EXPECT_EQ(shown(f.page.PaperList()), "Letter");
+        EXPECT_GT(f.printer.GetMaxImageWidth(), 7.5) << "not the 0.01 inch of a printer that is not there";
+        EXPECT_GT(f.printer.GetLogPixelsX(), 0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(fs::exists(f.host.WriteScreenshot("device-page-queue-gone")));
+    }
+    cupsSetServer(nullptr);
 }
 
 // SANE devices arrive after the page is up: the remembered scanner is taken

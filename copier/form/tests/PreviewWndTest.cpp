@@ -207,6 +207,52 @@ TEST_F(PreviewWndTest, ACancelledPromptEndsWithoutAnImage)
     EXPECT_TRUE(f.form.isEnabled());
 }
 
+// A cancelled prompt after an earlier preview builds that preview again from
+// its image: with today's settings, and cropped to its document again.
+TEST_F(PreviewWndTest, ACancelledPromptRebuildsTheEarlierPreviewAndItsCrop)
+{
+    FormStandIn& f = Form();
+    RunPreview();
+    const QImage scanned = f.pane->ColourImage();
+    ASSERT_FALSE(scanned.isNull());
+    ASSERT_FALSE(f.pane->IsShowingGrey());
+    DoubleRect detected;
+    area->GetCropRect(detected);
+
+    // Meanwhile the text mode is chosen and the crop set by size, the
+    // automatic crop still on.
+    fixture.Settings().TextMode = 1;
+    CopyLayout(area.get(), &printer).SetImageRect({ 0.5, 0.5, 3.0, 3.5 });
+    ASSERT_TRUE(f.pane->IsAutoCrop());
+    f.pane->SetScannerOpener([](const CScanArea&, QObject*) {
+        struct Empty : PatternScanner {
+            using PatternScanner::PatternScanner;
+            bool IsDocumentLoaded() override { return false; }
+        };
+        return std::make_unique<Empty>(PatternScanner::Script {});
+    });
+    RunPreview();
+
+    EXPECT_EQ(failureBoxes, 0);
+    EXPECT_EQ(f.previewsDone, 2);
+    EXPECT_TRUE(f.form.isEnabled());
+    EXPECT_EQ(f.pane->ColourImage(), scanned) << "no new scan";
+    EXPECT_TRUE(f.pane->IsShowingGrey());
+    const QImage& corrected = f.pane->CorrectedImage();
+    ASSERT_FALSE(corrected.isNull());
+    const QColor document = corrected.pixelColor(int(4.0 * f.pane->GetScale()), int(5.0 * f.pane->GetScale()));
+    EXPECT_EQ(document.red(), document.blue()) << "the grey copy went through the chain";
+    EXPECT_EQ(f.scanCropChanges, 2) << "the automatic crop ran again";
+    DoubleRect crop;
+    area->GetCropRect(crop);
+    EXPECT_DOUBLE_EQ(crop.left, detected.left);
+    EXPECT_DOUBLE_EQ(crop.top, detected.top);
+    EXPECT_DOUBLE_EQ(crop.right, detected.right);
+    EXPECT_DOUBLE_EQ(crop.bottom, detected.bottom);
+    EXPECT_FALSE(f.pane->ScaledBitmap().isNull());
+    EXPECT_DOUBLE_EQ(f.bar->Position(), 0.0) << "the bar is reset at the end";
+}
+
 TEST_F(PreviewWndTest, AutoCropBeforeAnyPreviewSelectsTheWholeBed)
 {
     FormStandIn& f = Form();

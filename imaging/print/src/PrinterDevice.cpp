@@ -6,6 +6,7 @@
 #include "platform/Spooler.h"
 
 #include <cctype>
+#include <cstdlib>
 
 #include <algorithm>
 #include <array>
@@ -33,6 +34,32 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
         return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
     });
 }
+
+// The paper a printer's default settings record names: by its form name,
+// or by its size within half a millimetre.
+class QueueDefaultPaper {
+public:
+    explicit QueueDefaultPaper(const std::optional<platform::DevModeRecord>& record)
+    {
+        if (!record) return;
+        const platform::DevMode fields = record->Public();
+        name_ = platform::FieldText(fields.dmFormName);
+        width_ = fields.dmPaperWidth;
+        height_ = fields.dmPaperLength;
+    }
+    bool HasName(const std::string& name) const { return !name_.empty() && name == name_; }
+    bool HasSize(int width, int height) const
+    {
+        constexpr int kTolerance = 5; // tenths of a millimetre
+        return width_ > 0 && height_ > 0 && std::abs(width - width_) <= kTolerance
+            && std::abs(height - height_) <= kTolerance;
+    }
+
+private:
+    std::string name_;
+    int width_ = 0;  // tenths of a millimetre
+    int height_ = 0; // tenths of a millimetre
+};
 
 double AtLeastOneHundredth(double inches) { return inches < 0.001 ? 0.01 : inches; }
 
@@ -142,7 +169,11 @@ void PrinterDevice::ReadDefaultPrinter()
 {
     // The open document draws on the current context.
     if (HasOpenDocument()) return;
-    platform::EnsureDefaultPrinterEntry(spooler_);
+    if (const auto replaced = platform::EnsureDefaultPrinterEntry(spooler_))
+        qCWarning(lcDataTree,
+                  "the printer \"%s\" of WIN.INI is gone (its print server is down or it was removed); "
+                  "the default printer is now \"%s\"",
+                  replaced->gone.c_str(), replaced->now.c_str());
     const DeviceEntry entry = SplitDeviceEntry(platform::GetProfileString("windows", "device", ",,,,", 128));
     if (entry.device.empty() || entry.driver.empty() || entry.port.empty()) {
         BecomeNoPrinter();
@@ -177,9 +208,7 @@ void PrinterDevice::Refresh()
     const platform::Outcome read = ReadCaps();
     supported_ = bool(read);
     if (!supported_) SetDefaultPrinterCaps(caps_);
-    capsNote_.Tell(supported_ || deviceName_.empty()
-                       ? std::string()
-                       : "printer \"" + deviceName_ + "\": " + read.Reason() + "; it prints with default capabilities");
+    TellCapsFallback(read);
     if (caps_.mediaCount > PrinterCaps::kMaxMedia) caps_.mediaCount = PrinterCaps::kMaxMedia;
     if (caps_.defaultMedia < 0 || caps_.defaultMedia >= std::max<int>(caps_.mediaCount, 1)) caps_.defaultMedia = 0;
     LoadMediaTable(nullptr);
@@ -195,6 +224,22 @@ void PrinterDevice::Refresh()
     devicePageWidth_ = printableWidth_ = maxImageWidth_ = width;
     devicePageHeight_ = printableHeight_ = maxImageHeight_ = height;
     ComputeMaxPaperSize();
+}
+
+void PrinterDevice::TellCapsFallback(const platform::Outcome& read)
+{
+    const bool unprofiled = !supported_ && !deviceName_.empty() && printerFolder_.empty();
+    const std::string text = supported_ || deviceName_.empty()
+        ? std::string()
+        : "printer \"" + deviceName_ + "\": " + read.Reason() + "; it prints with default capabilities";
+    // A printer nobody has built a profile for yet, the state of every
+    // printer of a new installation, is told once as information; a folder
+    // whose capabilities cannot be read is a fault worth a warning.
+    capsNote_.Tell(unprofiled ? std::string() : text);
+    const std::string unprofiledText = unprofiled ? text + " until a profile is built for it" : std::string();
+    if (unprofiledText == unprofiledNote_) return;
+    unprofiledNote_ = unprofiledText;
+    if (!unprofiledNote_.empty()) qCInfo(lcDataTree, "%s", unprofiledNote_.c_str());
 }
 
 platform::DeviceContext* PrinterDevice::CreatePrinterDC()
@@ -361,6 +406,11 @@ std::optional<std::vector<PaperIndex>> PrinterDevice::BuildPaperList()
         : std::string_view("None");
     int best = 0;
     bool exact = false;
+    // Without the paper the capabilities name, the printer starts on its
+    // own default paper, as every other program prints.
+    const QueueDefaultPaper queueDefault(spooler_.DefaultDevMode(deviceName_));
+    int byName = 0;
+    int bySize = 0;
     for (const auto& paper : *papers) {
         const bool skipped
             = std::any_of(kSkippedPaperWords.begin(), kSkippedPaperWords.end(),
@@ -373,6 +423,8 @@ std::optional<std::vector<PaperIndex>> PrinterDevice::BuildPaperList()
         list.entries.push_back(
             { k, paper.name, paper.width / 10.0 * kInchesPerMillimetre, paper.height / 10.0 * kInchesPerMillimetre });
         answer.emplace_back(k);
+        if (byName == 0 && queueDefault.HasName(paper.name)) byName = k;
+        if (bySize == 0 && queueDefault.HasSize(paper.width, paper.height)) bySize = k;
         if (!exact) {
             if (StartsWithIgnoringCase(paper.name, wanted)) {
                 best = k;
@@ -382,6 +434,7 @@ std::optional<std::vector<PaperIndex>> PrinterDevice::BuildPaperList()
             }
         }
     }
+    if (!exact && (byName != 0 || bySize != 0)) best = byName != 0 ? byName : bySize;
     list.defaultPaper = best != 0 ? best : 1;
 
     const int k = static_cast<int>(list.entries.size());

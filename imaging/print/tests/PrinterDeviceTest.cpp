@@ -367,6 +367,9 @@ TEST_F(PrinterDeviceTest, TheLogSaysOnceWhatThePrinterFellBackOnAndWhy)
         bool caps;
         Settings settings;
         std::vector<std::string> said; // words of the one line, or no line
+        // A printer without a profile yet is the normal state of a new
+        // installation: information; everything else is a warning.
+        QtMsgType level = QtWarningMsg;
     };
     const Case cases[] = {
         { "no folder for the driver",
@@ -374,7 +377,8 @@ TEST_F(PrinterDeviceTest, TheLogSaysOnceWhatThePrinterFellBackOnAndWhy)
           true,
           None,
           { "\"Desk Printer\"", "no folder of the data tree is for its driver \"Maker Desk 200\"",
-            "default capabilities" } },
+            "default capabilities", "until a profile is built" },
+          QtInfoMsg },
         { "caps.dat missing", true, false, Own, { "\"Desk Printer\"", "desk/caps.dat: No such file", "default" } },
         { "no settings record",
           true,
@@ -416,6 +420,7 @@ TEST_F(PrinterDeviceTest, TheLogSaysOnceWhatThePrinterFellBackOnAndWhy)
         ASSERT_EQ(lines.size(), c.said.empty() ? 0u : 1u) << c.what << (lines.empty() ? "" : ": " + lines[0]);
         for (const std::string& words : c.said)
             EXPECT_NE(lines[0].find(words), std::string::npos) << c.what << ": " << lines[0];
+        EXPECT_EQ(log.Levels(), std::vector<QtMsgType>(lines.size(), c.level)) << c.what;
     }
 }
 

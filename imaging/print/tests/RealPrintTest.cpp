@@ -6,6 +6,7 @@
 #include "PrivateCupsServer.h"
 #include "platform/Profile.h"
 #include "platform/Spooler.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TempFolder.h"
 
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -374,4 +376,156 @@ TEST_F(RealPrint, TextLandsCentredWhereItIsAligned)
     EXPECT_LE(lowest, offsetY + top + dpi / 10);
     // 41 characters of an average width of dpi / 14.
     EXPECT_NEAR(right - left, 41.0 * dpi / 14, dpi / 14.0 * 2);
+}
+
+namespace {
+
+std::string DeviceOfEntry()
+{
+    const std::string entry = platform::GetProfileString("windows", "device", "");
+    return entry.substr(0, entry.find(','));
+}
+
+bool SaysBoth(const std::vector<std::string>& lines, const std::string& gone, const std::string& now)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find('"' + gone + '"') != std::string::npos && line.find('"' + now + '"') != std::string::npos;
+    });
+}
+
+}
+
+// WIN.INI still names a printer that went away. The default moves as the
+// system moves it: to the print server's default queue, else to the built-in
+// PDF printer; WIN.INI keeps the move, the log tells which printer went, and
+// a copy lands on the printer that took its place.
+TEST_F(RealPrint, ARememberedPrinterThatWentAwayGivesWayAndTheCopyLands)
+{
+    enum class Gone { ServerDown, QueueRemoved, QueueRemovedServerHasADefault };
+    struct Case {
+        const char* what;
+        Gone gone;
+    };
+    const Case cases[] = {
+        { "the print server is down", Gone::ServerDown },
+        { "the queue was removed", Gone::QueueRemoved },
+        { "the queue was removed, the server has a default queue", Gone::QueueRemovedServerHasADefault },
+    };
+    constexpr const char* kRemembered = "copiva_remembered";
+    constexpr const char* kServerDefault = "copiva_server_default";
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        const fs::path out = work_.Path() / ("out-" + std::to_string(round));
+        platform::WriteProfileString("Copiva PDF", "Folder", out.string());
+        PrivateCupsServer server(work_.Path() / ("cups-" + std::to_string(round)));
+        ScopedEnvironment serverAddress("CUPS_SERVER", nullptr);
+        if (const std::string why = server.Start(); !why.empty())
+            GTEST_SKIP() << "no private print server here: " << why;
+        ASSERT_TRUE(server.AddQueue(kRemembered));
+        ASSERT_TRUE(server.AddQueue(kServerDefault));
+        platform::WriteProfileString("windows", "device",
+                                     std::string(kRemembered) + ",winspool,file://"
+                                         + server.OutputOf(kRemembered).string());
+        {
+            // While it is there it stays the printer.
+            PrinterDevice printer;
+            ASSERT_EQ(printer.GetDeviceName(), kRemembered);
+        }
+        switch (c.gone) {
+        case Gone::ServerDown:
+            server.Stop();
+            break;
+        case Gone::QueueRemoved:
+            ASSERT_TRUE(server.RemoveQueue(kRemembered));
+            break;
+        case Gone::QueueRemovedServerHasADefault:
+            ASSERT_TRUE(server.RemoveQueue(kRemembered));
+            ASSERT_TRUE(server.SetDefaultQueue(kServerDefault));
+            break;
+        }
+        const bool toTheQueue = c.gone == Gone::QueueRemovedServerHasADefault;
+        const std::string expected = toTheQueue ? kServerDefault : std::string(platform::kPdfPrinterName);
+
+        LogCapture log("copiva.data");
+        PrinterDevice printer;
+        EXPECT_EQ(printer.GetDeviceName(), expected);
+        EXPECT_EQ(DeviceOfEntry(), expected) << "WIN.INI keeps the move";
+        EXPECT_TRUE(SaysBoth(log.Lines(), kRemembered, expected))
+            << (log.Lines().empty() ? std::string("nothing logged") : log.Lines().front());
+        const int dpi = printer.GetLogPixelsX();
+        ASSERT_GT(dpi, 0) << "a device context of the printer that took its place";
+        DoubleRect paper;
+        printer.GetPaperRect(paper);
+        EXPECT_GT(paper.Width(), 8.0);
+
+        ASSERT_TRUE(PrintPicture(printer, {}));
+        if (toTheQueue) {
+            ASSERT_TRUE(server.WaitForCompletedJobs(std::chrono::seconds(60), kServerDefault));
+            const auto page = PageRaster::FromPdf(server.OutputOf(kServerDefault), 72, work_.Path() / "moved.ppm");
+            ASSERT_TRUE(page) << "nothing printed on " << kServerDefault;
+            EXPECT_EQ(page->width, 595) << "the queue's own paper, A4";
+            EXPECT_EQ(page->height, 842);
+        } else {
+            const auto page = PageRaster::FromPdf(out / "Copiva Print.pdf", dpi, work_.Path() / "moved.ppm");
+            ASSERT_TRUE(page) << "no PDF in " << out;
+            ExpectPage(*page, printer, {});
+        }
+
+        // The next start finds the moved entry in place: nothing more to tell.
+        LogCapture again("copiva.data");
+        PrinterDevice restarted;
+        EXPECT_EQ(restarted.GetDeviceName(), expected);
+        EXPECT_FALSE(SaysBoth(again.Lines(), kRemembered, expected));
+        cupsSetServer(nullptr);
+    }
+}
+
+// A print queue starts on its own default paper, as every other program on
+// the desktop prints: the paper list's default is the queue's, and so is the
+// page that is printed.
+TEST_F(RealPrint, AQueueStartsOnItsOwnDefaultPaperDownToThePrintedPage)
+{
+    PrivateCupsServer server(work_.Path() / "cups");
+    ScopedEnvironment serverAddress("CUPS_SERVER", nullptr);
+    if (const std::string why = server.Start(); !why.empty()) GTEST_SKIP() << "no private print server here: " << why;
+    struct Case {
+        const char* queue;
+        const char* pageSize; // the queue's setting; empty: its description's own
+        const char* paper;
+        int width, height; // points
+    };
+    const Case cases[] = {
+        { "copiva_a4", "", "A4", 595, 842 },
+        { "copiva_letter", "Letter", "Letter", 612, 792 },
+    };
+    for (const Case& c : cases) ASSERT_TRUE(server.AddQueue(c.queue, c.pageSize)) << c.queue;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.queue);
+        platform::WriteProfileString("windows", "device",
+                                     std::string(c.queue) + ",winspool,file://" + server.OutputOf(c.queue).string());
+        PrinterDevice printer;
+        ASSERT_EQ(printer.GetDeviceName(), c.queue);
+        ASSERT_TRUE(printer.BuildPaperList());
+        PaperIndex paper;
+        printer.GetDefaultPaper(paper);
+        EXPECT_EQ(paper.GetName(), c.paper);
+        EXPECT_NEAR(paper.GetWidth(), c.width / 72.0, 0.01);
+        EXPECT_NEAR(paper.GetHeight(), c.height / 72.0, 0.01);
+        // As the device page sets the paper it shows.
+        ASSERT_TRUE(printer.SetPaper(paper));
+        DoubleRect sheet;
+        printer.GetPaperRect(sheet);
+        EXPECT_NEAR(sheet.Width(), c.width / 72.0, 0.01);
+        EXPECT_NEAR(sheet.Height(), c.height / 72.0, 0.01);
+
+        ASSERT_TRUE(PrintPicture(printer, {}));
+        ASSERT_TRUE(server.WaitForCompletedJobs(std::chrono::seconds(60), c.queue)) << "the job did not complete";
+        const auto page = PageRaster::FromPdf(server.OutputOf(c.queue), 72, work_.Path() / "paper.ppm");
+        ASSERT_TRUE(page) << "nothing printed";
+        EXPECT_EQ(page->width, c.width);
+        EXPECT_EQ(page->height, c.height);
+    }
+    cupsSetServer(nullptr);
 }

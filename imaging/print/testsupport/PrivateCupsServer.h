@@ -16,7 +16,10 @@
 #include <cups/cups.h>
 
 // A print server of the test's own, on its own socket in a temporary
-// folder, with one PDF-writing queue. Stopped when the object goes.
+// folder, with one PDF-writing queue on Letter paper. Further queues with the
+// same printer description may be added and removed; they print into a file
+// of the server's folder, which no other test's queue writes. Stopped when
+// the object goes.
 class PrivateCupsServer {
 public:
     static constexpr const char* kQueue = "copiva_test_pdf";
@@ -31,7 +34,7 @@ public:
         if (::geteuid() != 0) return "the print server needs root";
         if (!fs::exists("/usr/sbin/cupsd")) return "cupsd is not installed";
         if (!fs::exists(kPpd)) return "the PDF queue's printer description is not installed";
-        for (const char* sub : { "root", "spool", "tmp", "cache", "state", "log" })
+        for (const char* sub : { "root", "spool", "tmp", "cache", "state", "log", "out" })
             fs::create_directories(folder_ / sub);
         // The server's helpers run as another user and must reach these.
         fs::permissions(folder_,
@@ -40,6 +43,7 @@ public:
         fs::permissions(folder_.parent_path(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
         fs::permissions(folder_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
         fs::permissions(folder_ / "spool", fs::perms::all | fs::perms::sticky_bit);
+        fs::permissions(folder_ / "out", fs::perms::all);
         socket_ = (folder_ / "cups.sock").string();
         {
             std::ofstream conf(folder_ / "cupsd.conf");
@@ -52,7 +56,7 @@ public:
             files << "ServerRoot " << f << "/root\nRequestRoot " << f << "/spool\nTempDir " << f << "/tmp\n"
                   << "CacheDir " << f << "/cache\nStateDir " << f << "/state\nErrorLog " << f << "/log/error_log\n"
                   << "AccessLog " << f << "/log/access_log\nPageLog " << f << "/log/page_log\n"
-                  << "ServerBin /usr/lib/cups\nDataDir /usr/share/cups\nSandboxing Relaxed\n";
+                  << "ServerBin /usr/lib/cups\nDataDir /usr/share/cups\nSandboxing Relaxed\nFileDevice Yes\n";
         }
         fs::copy_file(folder_ / "cupsd.conf", folder_ / "root" / "cupsd.conf", fs::copy_options::overwrite_existing);
 
@@ -71,28 +75,43 @@ public:
         }
         setenv("CUPS_SERVER", socket_.c_str(), 1);
         cupsSetServer(socket_.c_str());
-        if (!Run("/usr/sbin/lpadmin",
-                 { QStringLiteral("-p"), QString::fromLatin1(kQueue), QStringLiteral("-E"), QStringLiteral("-v"),
-                   QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), QString::fromLatin1(kPpd), QStringLiteral("-o"),
-                   QStringLiteral("PageSize=Letter") }))
-            return "the PDF queue could not be added";
+        if (!AddQueue(kQueue, "Letter", "cups-pdf:/")) return "the PDF queue could not be added";
         return {};
     }
 
+    // A further queue of the PDF printer's description whose default paper
+    // is `pageSize`, or the description's own (A4) when it is empty. What it
+    // prints goes, as PostScript, into OutputOf(name).
+    bool AddQueue(const std::string& name, const std::string& pageSize = {})
+    {
+        return AddQueue(name, pageSize, "file://" + OutputOf(name).string());
+    }
+    std::filesystem::path OutputOf(const std::string& name) const { return folder_ / "out" / (name + ".ps"); }
+
+    bool RemoveQueue(const std::string& name)
+    {
+        return Run("/usr/sbin/lpadmin", { QStringLiteral("-x"), QString::fromStdString(name) });
+    }
+    // The queue the server calls its default.
+    bool SetDefaultQueue(const std::string& name)
+    {
+        return Run("/usr/sbin/lpadmin", { QStringLiteral("-d"), QString::fromStdString(name) });
+    }
+
     // Waits until every job of the queue has completed.
-    bool WaitForCompletedJobs(std::chrono::seconds limit)
+    bool WaitForCompletedJobs(std::chrono::seconds limit, const std::string& queue = kQueue)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
             QProcess lpstat;
             lpstat.start(QStringLiteral("/usr/bin/lpstat"),
                          { QStringLiteral("-W"), QStringLiteral("not-completed"), QStringLiteral("-o"),
-                           QString::fromLatin1(kQueue) });
+                           QString::fromStdString(queue) });
             if (lpstat.waitForFinished(10000) && lpstat.exitCode() == 0 && lpstat.readAll().trimmed().isEmpty()) {
                 QProcess done;
                 done.start(QStringLiteral("/usr/bin/lpstat"),
                            { QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"),
-                             QString::fromLatin1(kQueue) });
+                             QString::fromStdString(queue) });
                 if (done.waitForFinished(10000) && !done.readAll().trimmed().isEmpty()) return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -116,6 +135,15 @@ public:
     }
 
 private:
+    bool AddQueue(const std::string& name, const std::string& pageSize, const std::string& device)
+    {
+        QStringList arguments { QStringLiteral("-p"),     QString::fromStdString(name),   QStringLiteral("-E"),
+                                QStringLiteral("-v"),     QString::fromStdString(device), QStringLiteral("-P"),
+                                QString::fromLatin1(kPpd) };
+        if (!pageSize.empty()) arguments << QStringLiteral("-o") << QString::fromStdString("PageSize=" + pageSize);
+        return Run("/usr/sbin/lpadmin", arguments);
+    }
+
     static constexpr const char* kPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
 
     QString Path(const char* name) const { return QString::fromStdString((folder_ / name).string()); }

@@ -9,7 +9,11 @@ QImage StretchSource(const QImage& source, int destWidth, int destHeight, int st
 {
     const bool shrinks = destWidth < source.width() || destHeight < source.height();
     if (stretchMode != HALFTONE || !shrinks || destWidth <= 0 || destHeight <= 0) return source;
-    return source.scaled(destWidth, destHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Qt averages the area of each destination pixel only for 32-bit
+    // images; a 24-bit one it filters bilinearly, which leaves a one-pixel
+    // pattern almost as black and white as it was.
+    return source.convertToFormat(QImage::Format_RGB32)
+        .scaled(destWidth, destHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage DibRowsToImage(const void* bits, const BitmapInfoHeader& header, int xSrc, int ySrc, int srcWidth, int srcHeight)

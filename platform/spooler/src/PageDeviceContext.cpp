@@ -170,7 +170,9 @@ int PageDeviceContext::StretchDIBits(int xDest, int yDest, int destWidth, int de
     if (destWidth <= 0 || destHeight <= 0) return Answer(GDI_ERROR, "la imagen no cabe en la página");
     const QImage image = DibRowsToImage(bits, header, xSrc, ySrc, srcWidth, srcHeight);
     if (image.isNull()) return Answer(GDI_ERROR, "the image's header does not describe its rows");
-    painter_->drawImage(QRect(xDest, yDest, destWidth, destHeight), StripImage(image, destWidth, destHeight));
+    const QImage drawn = StripImage(image, destWidth, destHeight);
+    if (drawn.isNull()) return Answer(GDI_ERROR, "no memory for the image scaled to the page");
+    painter_->drawImage(QRect(xDest, yDest, destWidth, destHeight), drawn);
     return Answer(srcHeight);
 }
 

@@ -414,12 +414,19 @@ std::filesystem::path PdfOutputFolder()
     return std::filesystem::path(documents.toStdString()) / "Copiva";
 }
 
-void EnsureDefaultPrinterEntry(Spooler& spooler)
+std::optional<ReplacedDefaultPrinter> EnsureDefaultPrinterEntry(Spooler& spooler)
 {
-    if (!GetProfileString("windows", "device", "").empty()) return;
-    const auto printer = spooler.GetPrinter(spooler.DefaultPrinterName());
-    if (!printer) return;
+    const std::string entry = GetProfileString("windows", "device", "");
+    // The device is the entry up to its first comma; an entry without a
+    // device names no printer and is left as it stands.
+    const std::string named = entry.substr(0, entry.find(','));
+    if (!entry.empty() && (named.empty() || spooler.GetPrinter(named))) return std::nullopt;
+    auto printer = spooler.GetPrinter(spooler.DefaultPrinterName());
+    if (!printer) printer = spooler.GetPrinter(kPdfPrinterName);
+    if (!printer) return std::nullopt;
     WriteProfileString("windows", "device", printer->name + ",winspool," + printer->port);
+    if (entry.empty()) return std::nullopt;
+    return ReplacedDefaultPrinter { named, printer->name };
 }
 
 }

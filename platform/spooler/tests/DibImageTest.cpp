@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -105,4 +108,62 @@ TEST(StretchSource, HalftoneAveragesWhenShrinkingAndOnlyThen)
     for (const auto& [width, height, mode] :
          { std::tuple { 40, 3, COLORONCOLOR }, std::tuple { 100, 8, HALFTONE }, std::tuple { 50, 4, HALFTONE } })
         EXPECT_TRUE(StretchSource(stripes, width, height, mode) == stripes) << width << " " << mode;
+}
+
+namespace {
+
+// A one-pixel black and white checkerboard, as the page's rows arrive.
+QImage Checkerboard(int width, int height)
+{
+    QImage board(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) board.setPixelColor(x, y, (x + y) % 2 ? Qt::white : Qt::black);
+    return board;
+}
+
+// The exact average of the source over destination pixel (x, y): each
+// source pixel weighs as much of it as the pixel's box covers.
+double BoxAverage(const QImage& source, int destWidth, int destHeight, int x, int y)
+{
+    const double sx = double(source.width()) / destWidth, sy = double(source.height()) / destHeight;
+    const double left = x * sx, right = (x + 1) * sx, top = y * sy, bottom = (y + 1) * sy;
+    double sum = 0.0, area = 0.0;
+    for (int j = int(top); j < bottom && j < source.height(); ++j)
+        for (int i = int(left); i < right && i < source.width(); ++i) {
+            const double w = (std::min(right, i + 1.0) - std::max(left, double(i)))
+                * (std::min(bottom, j + 1.0) - std::max(top, double(j)));
+            sum += w * qRed(source.pixel(i, j));
+            area += w;
+        }
+    return sum / area;
+}
+
+}
+
+// HALFTONE below 100 % gives every page pixel the average of what it
+// covers: a one-pixel checkerboard becomes an even grey, not the black and
+// white speckle of a bilinear filter.
+TEST(StretchSource, HalftoneGivesEachPixelTheAverageOfItsArea)
+{
+    const QImage board = Checkerboard(100, 100);
+    struct Case {
+        int width, height;
+        int spread; // the most any pixel's box average lies from 127.5
+    };
+    for (const Case& c : { Case { 50, 50, 0 }, Case { 62, 62, 8 }, Case { 62, 63, 8 }, Case { 41, 41, 5 } }) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const QImage shrunk = StretchSource(board, c.width, c.height, HALFTONE);
+        ASSERT_EQ(shrunk.size(), QSize(c.width, c.height));
+        int worst = 0, farthest = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const QRgb pixel = shrunk.pixel(x, y);
+                EXPECT_TRUE(qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel)) << x << ", " << y;
+                const double expected = BoxAverage(board, c.width, c.height, x, y);
+                worst = std::max(worst, int(std::ceil(std::abs(qRed(pixel) - expected))));
+                farthest = std::max(farthest, int(std::ceil(std::abs(qRed(pixel) - 127.5))));
+            }
+        EXPECT_LE(worst, 2) << "levels from the box average";
+        EXPECT_LE(farthest, c.spread + 2) << "levels from the mean";
+    }
 }

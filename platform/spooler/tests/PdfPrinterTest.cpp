@@ -170,14 +170,26 @@ TEST_F(PdfPrinter, UnwritableFolderRefusesTheDocument)
     EXPECT_EQ(dc->LastErrorText(), "no hay ningún documento abierto");
 }
 
-TEST_F(PdfPrinter, DefaultEntryIsWrittenOnlyWhenMissing)
+// The entry is written when it is missing and moved when its printer is
+// gone; one that names a printer that is there, or names none, stays.
+TEST_F(PdfPrinter, DefaultEntryIsWrittenWhenMissingAndMovedWhenItsPrinterIsGone)
 {
     ScopedEnvironment noQueues("CUPS_SERVER", "/nonexistent/cups.sock");
-    EnsureDefaultPrinterEntry(ActiveSpooler());
+    EXPECT_FALSE(EnsureDefaultPrinterEntry(ActiveSpooler())) << "nothing went away";
     EXPECT_EQ(GetProfileString("windows", "device", ""), "Copiva PDF,winspool,PDF:");
-    WriteProfileString("windows", "device", "Other,winspool,usb:");
-    EnsureDefaultPrinterEntry(ActiveSpooler());
-    EXPECT_EQ(GetProfileString("windows", "device", ""), "Other,winspool,usb:");
+
+    WriteProfileString("windows", "device", "Oficina,winspool,ipp://oficina/ipp/print");
+    const auto replaced = EnsureDefaultPrinterEntry(ActiveSpooler());
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->gone, "Oficina");
+    EXPECT_EQ(replaced->now, kPdfPrinterName);
+    EXPECT_EQ(GetProfileString("windows", "device", ""), "Copiva PDF,winspool,PDF:");
+
+    for (const char* kept : { "Copiva PDF,winspool,PDF:", "Copiva PDF,winspool", ",,,," }) {
+        WriteProfileString("windows", "device", kept);
+        EXPECT_FALSE(EnsureDefaultPrinterEntry(ActiveSpooler())) << kept;
+        EXPECT_EQ(GetProfileString("windows", "device", ""), kept);
+    }
 }
 
 // With no print server running the PDF printer is the whole list and the
@@ -318,6 +330,68 @@ TEST_F(PdfPrinter, HalftoneShrinksSmoothlyAndColorOnColorKeepsPixels)
         else
             EXPECT_LT(greys, 8);
         std::filesystem::remove(pdf);
+    }
+}
+
+// A copy below 100 % in HALFTONE: every page pixel is the average of the
+// original it covers, so a one-pixel checkerboard prints as an even grey.
+// From 100 % up the page is pixel for pixel what COLORONCOLOR prints.
+TEST_F(PdfPrinter, HalftoneAveragesBelowFullSizeAndLeavesFullSizeAndAboveAlone)
+{
+    constexpr int kSide = 100;
+    constexpr int kStride = (kSide * 3 + 3) / 4 * 4;
+    std::vector<unsigned char> bits(std::size_t(kStride) * kSide, 0);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) std::fill_n(&bits[std::size_t(y) * kStride + x * 3], 3, (x + y) % 2 ? 255 : 0);
+    BitmapInfoHeader header;
+    header.biWidth = kSide;
+    header.biHeight = kSide;
+    const auto printPage = [&](int side, int mode) {
+        const auto dc = Context(300);
+        EXPECT_GT(dc->StartDoc({ "board" }), 0);
+        EXPECT_GT(dc->StartPage(), 0);
+        dc->SetStretchBltMode(mode);
+        EXPECT_EQ(dc->StretchDIBits(0, 0, side, side, 0, 0, kSide, kSide, bits.data(), header), kSide);
+        EXPECT_GT(dc->EndPage(), 0);
+        EXPECT_GT(dc->EndDoc(), 0);
+        const auto pdf = output_.Path() / "out" / "board.pdf";
+        const auto png = output_.Path() / "board.png";
+        const std::string command
+            = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r300 -dInterpolateControl=0 -sOutputFile='"
+            + png.string() + "' '" + pdf.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::filesystem::remove(pdf);
+        return QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
+    };
+    // The printable area starts a quarter inch in.
+    constexpr int kOrigin = 75;
+    for (const auto& [side, spread] : { std::pair { 50, 0 }, std::pair { 62, 8 } }) {
+        SCOPED_TRACE(side);
+        const QImage page = printPage(side, HALFTONE);
+        ASSERT_FALSE(page.isNull());
+        int lowest = 255, highest = 0;
+        for (int y = kOrigin; y < kOrigin + side; ++y)
+            for (int x = kOrigin; x < kOrigin + side; ++x) {
+                lowest = std::min(lowest, qGray(page.pixel(x, y)));
+                highest = std::max(highest, qGray(page.pixel(x, y)));
+            }
+        EXPECT_GE(lowest, 127 - spread - 2);
+        EXPECT_LE(highest, 128 + spread + 2);
+        EXPECT_EQ(qGray(page.pixel(kOrigin + side, kOrigin + side / 2)), 255) << "nothing beyond the image";
+    }
+    for (const int side : { 100, 125, 200 }) {
+        SCOPED_TRACE(side);
+        const QImage halftone = printPage(side, HALFTONE);
+        const QImage plain = printPage(side, COLORONCOLOR);
+        ASSERT_FALSE(halftone.isNull());
+        EXPECT_TRUE(halftone == plain);
+        if (side != kSide) continue;
+        // Bottom row first: the page's row y is memory row 99 - y.
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                ASSERT_EQ(qGray(halftone.pixel(kOrigin + x, kOrigin + y)), (x + kSide - 1 - y) % 2 ? 255 : 0)
+                    << x << ", " << y;
+            }
     }
 }
 

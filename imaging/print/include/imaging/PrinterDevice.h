@@ -109,6 +109,7 @@ private:
     void ReadMargins();
     void ReadPageSize();
     void ComputeMaxPaperSize();
+    void TellCapsFallback(const platform::Outcome& read);
     platform::Outcome ReadCaps();
     void LoadMediaTable(const std::string* profileName);
     bool PrinterExists() const;
@@ -146,4 +147,6 @@ private:
     FallbackNote capsNote_;
     FallbackNote mediaNamesNote_;
     FallbackNote settingsNote_;
+    // The printer without a profile of its own, told once as information.
+    std::string unprofiledNote_;
 };

@@ -84,8 +84,19 @@ inline constexpr std::string_view kPdfPrinterPort = "PDF:";
 // "Copiva" folder in the user's documents folder.
 std::filesystem::path PdfOutputFolder();
 
+// A printer that WIN.INI named and that no longer exists, and the one that
+// took its place as the default.
+struct ReplacedDefaultPrinter {
+    std::string gone;
+    std::string now;
+};
+
 // WIN.INI [windows] "device" = "name,winspool,port" of the spooler's default
-// printer, written when the entry is missing.
-void EnsureDefaultPrinterEntry(Spooler& spooler);
+// printer, written when the entry is missing. An entry whose printer no
+// longer exists (the print server is down, or the queue was removed) is
+// moved, as the system moves its default when a printer goes: to the print
+// server's default queue, else to the built-in PDF printer; the answer then
+// says which printer went away.
+std::optional<ReplacedDefaultPrinter> EnsureDefaultPrinterEntry(Spooler& spooler);
 
 }

@@ -30,6 +30,12 @@ public:
         std::lock_guard lock(Mutex());
         return lines_;
     }
+    // The level of each line, in the same order.
+    std::vector<QtMsgType> Levels() const
+    {
+        std::lock_guard lock(Mutex());
+        return levels_;
+    }
 
 private:
     static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -40,6 +46,7 @@ private:
             LogCapture* capture = Current();
             if (capture && context.category && capture->category_ == context.category) {
                 capture->lines_.push_back(text.toStdString());
+                capture->levels_.push_back(type);
                 return;
             }
             if (capture) passOn = capture->previous_;
@@ -60,4 +67,5 @@ private:
     std::string category_;
     QtMessageHandler previous_ = nullptr;
     std::vector<std::string> lines_;
+    std::vector<QtMsgType> levels_;
 };
