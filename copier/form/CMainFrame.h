@@ -13,6 +13,8 @@ public:
 
     // Sets the spooler priority to low; the frame has no view until SetView.
     explicit CMainFrame(QWidget* parent = nullptr);
+    // A job still running ends while the whole frame is there for it.
+    ~CMainFrame() override;
 
     // WIN.INI [spooler] "priority"; a write that fails is shown as a
     // warning and answers false.
