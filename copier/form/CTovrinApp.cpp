@@ -92,7 +92,9 @@ int CTovrinApp::Run()
 void CTovrinApp::RequestEnd()
 {
     if (CTovrinView* view = View()) view->CancelJobs();
-    QCoreApplication::quit();
+    // Every event loop ends, a box's too (quit would end only the main one,
+    // and only while it runs).
+    QCoreApplication::exit(0);
 }
 
 void CTovrinApp::OnAppAbout()
