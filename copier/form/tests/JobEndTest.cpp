@@ -4,6 +4,7 @@
 // (AddressSanitizer sees that). The scan is held at its first command to the
 // emulated driver until the test lets it go.
 
+#include "CMainFrame.h"
 #include "CPreviewWnd.h"
 #include "CTovrinApp.h"
 #include "CTovrinView.h"
@@ -168,45 +169,54 @@ protected:
     std::atomic<int> errorBoxes_ { 0 };
 };
 
+// The window as the application makes it: the frame around the view.
 class ViewWithSettings {
 public:
-    ViewWithSettings()
+    ViewWithSettings() : frame(std::make_unique<CMainFrame>())
     {
         SetCopySettings(&settings);
         view = new CTovrinView(settings, {});
+        frame->SetView(view);
         view->OnInitialUpdate();
-        view->show();
+        frame->show();
     }
     ~ViewWithSettings()
     {
-        delete view;
+        frame.reset();
         SetCopySettings(nullptr);
     }
     CopySettings settings;
+    std::unique_ptr<CMainFrame> frame;
     CTovrinView* view = nullptr;
 };
 
-TEST_F(JobEnd, TheViewGoingDuringAPreviewOrACopyEndsTheJobFirst)
+TEST_F(JobEnd, TheWindowGoingDuringAPreviewOrACopyEndsTheJobFirst)
 {
-    for (const bool copy : { false, true }) {
-        SCOPED_TRACE(copy ? "copy" : "preview");
-        HeldScan held;
-        ViewWithSettings form;
-        UseTheDriverScanner(*form.view);
-        form.settings.CopyNumber = 3;
-        held.Arm();
-        if (copy)
-            form.view->OnStart();
-        else
-            form.view->OnPreview();
-        ASSERT_TRUE(ProcessEventsUntil([&] { return held.Reached(); })) << "the job reached the scanner";
-        ASSERT_TRUE(form.view->IsBusy());
-        // The worker goes on while the view is destroyed.
-        held.Release();
-        delete std::exchange(form.view, nullptr);
-        EXPECT_TRUE(CacheFiles().empty()) << "the cache file went with the job";
-        EXPECT_EQ(errorBoxes_, 0) << "an ending job says nothing";
-    }
+    // The frame going, and the view alone going.
+    for (const bool copy : { false, true })
+        for (const bool wholeFrame : { true, false }) {
+            SCOPED_TRACE(copy ? "copy" : "preview");
+            SCOPED_TRACE(wholeFrame ? "the frame goes" : "the view goes");
+            HeldScan held;
+            ViewWithSettings form;
+            UseTheDriverScanner(*form.view);
+            form.settings.CopyNumber = 3;
+            held.Arm();
+            if (copy)
+                form.view->OnStart();
+            else
+                form.view->OnPreview();
+            ASSERT_TRUE(ProcessEventsUntil([&] { return held.Reached(); })) << "the job reached the scanner";
+            ASSERT_TRUE(form.view->IsBusy());
+            // The worker goes on while the window is destroyed.
+            held.Release();
+            if (wholeFrame)
+                form.frame.reset();
+            else
+                delete form.view;
+            EXPECT_TRUE(CacheFiles().empty()) << "the cache file went with the job";
+            EXPECT_EQ(errorBoxes_, 0) << "an ending job says nothing";
+        }
 }
 
 TEST_F(JobEnd, StartDoesNothingWhileAPreviewRuns)
