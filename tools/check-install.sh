@@ -19,14 +19,15 @@ program_dir=$prefix/lib/copiva
 # Every file of the build tree's program folder is installed, but for the
 # tests' private SANE folder, executables that are not programs (benchmarks)
 # and what running the programs from the build tree writes there (the INI
-# files of the Windows folder, the profiles the profile builder stores).
+# files of the Windows folder, the copier's lock there when the session has no
+# folder of its own, the profiles the profile builder stores).
 programs=(tovrin40 velkar32)
 is_program() { local p; for p in "${programs[@]}"; do [ "$1" = "$p" ] && return 0; done; return 1; }
 checked=0
 while IFS= read -r -d '' file; do
   relative=${file#"$build/bin/"}
   case $relative in sane/* | data/profiles/*) continue ;; esac
-  [[ $relative =~ ^windows/[^/]+\.[iI][nN][iI]$ ]] && continue
+  [[ $relative =~ ^windows/[^/]+\.([iI][nN][iI]|lock)$ ]] && continue
   name=$(basename "$relative")
   if [ -x "$file" ] && [[ ! $name =~ \.(so|dll|DLL)$ ]] && ! is_program "$name"; then continue; fi
   checked=$((checked + 1))

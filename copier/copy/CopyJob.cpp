@@ -9,6 +9,7 @@
 #include "TeeSink.h"
 
 #include "imaging/CopySettings.h"
+#include "imaging/PrintJob.h"
 #include "imaging/PrinterDevice.h"
 #include "imaging/ScanArea.h"
 #include "platform/Folders.h"
@@ -62,10 +63,18 @@ void CopyJob::Wait()
     if (worker_.joinable()) worker_.join();
 }
 
+void CopyJob::Cancel()
+{
+    if (!busy_.load()) return;
+    cancelled_ = true;
+    PrintJob::RaiseAbortFlag();
+}
+
 bool CopyJob::MarkBusy()
 {
     bool idle = false;
     if (!busy_.compare_exchange_strong(idle, true)) return false;
+    cancelled_ = false;
     // Disabled before any worker exists, so a click already queued finds the
     // window disabled and the job busy.
     platform::runOnUi([this] {
@@ -146,7 +155,7 @@ void CopyJob::RunSteps()
     scanArea_->SetResolution(resolution.First());
     handle.SetResolution(resolution);
 
-    if (!WaitForDocument(handle, window_)) return;
+    if (!WaitForDocument(handle, window_) || cancelled_) return;
 
     copyInProgress_ = true;
     handle.SetMagnification(100.0);
@@ -155,6 +164,7 @@ void CopyJob::RunSteps()
     if (count < 2) {
         ResetProgress(progress_);
         PrintSink sink(window_, scanArea_, printer_, progress_, 1.0, handle.IsGray(), cancelDialog);
+        KeepCancel();
         ScanForCopy(handle, sink);
         return;
     }
@@ -167,6 +177,7 @@ void CopyJob::RunSteps()
     CopyCacheFile cache(*name);
     ResetProgress(progress_);
     TeeSink tee(window_, &cache.GetStream(), scanArea_, printer_, progress_, 1.0, handle.IsGray(), cancelDialog);
+    KeepCancel();
     ScanForCopy(handle, tee);
     PrintFurtherCopies(tee, cache, count);
 }
@@ -175,6 +186,7 @@ void CopyJob::PrintFurtherCopies(TeeSink& tee, CopyCacheFile& cache, int count)
 {
     const CopyOrigin origin = ComputeCopyOrigin(*printer_);
     while (--count > 0) {
+        KeepCancel();
         ResetProgress(progress_);
         ShowCount(count);
         cache.GetStream().clear();
@@ -223,8 +235,15 @@ void CopyJob::ShowCount(int count)
     platform::runOnUi([this, count] { host_->ShowCopyCount(count); });
 }
 
+void CopyJob::KeepCancel()
+{
+    // A cancel dialog made after the cancel cleared the flag.
+    if (cancelled_) PrintJob::RaiseAbortFlag();
+}
+
 void CopyJob::Finish()
 {
+    if (cancelled_.exchange(false)) PrintJob::ClearAbortFlag();
     ResetProgress(progress_);
     copyInProgress_ = false;
     const int stored = StoredCopyCount();

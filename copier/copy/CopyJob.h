@@ -69,6 +69,10 @@ public:
     bool IsCopyInProgress() const { return copyInProgress_.load(); }
     // Waits until the job in flight, if any, has ended.
     void Wait();
+    // The program ends: the running job stops as its cancel dialog would
+    // stop it, without a word, and still ends through its own last steps
+    // (Wait for them). On the GUI thread.
+    void Cancel();
 
 private:
     bool MarkBusy();
@@ -76,6 +80,7 @@ private:
     void RunSteps();
     void ScanForCopy(ScannerHandle& handle, PrintSink& sink);
     void PrintFurtherCopies(TeeSink& tee, CopyCacheFile& cache, int count);
+    void KeepCancel();
     void Finish();
     void ShowCount(int count);
 
@@ -88,6 +93,7 @@ private:
     QWidget* window_ = nullptr;
     std::atomic<bool> busy_ { false };
     std::atomic<bool> copyInProgress_ { false };
+    std::atomic<bool> cancelled_ { false };
     std::thread worker_;
 };
 

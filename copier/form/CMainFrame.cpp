@@ -30,6 +30,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     SetSpoolerPriority(Low);
 }
 
+CMainFrame::~CMainFrame()
+{
+    if (view_) view_->EndJobs();
+}
+
 bool CMainFrame::SetSpoolerPriority(int priority)
 {
     static const char* const names[] = { "high", "medium", "low" };

@@ -2,6 +2,7 @@
 // The copier's main window: fixed in size (it follows the form), title
 // "Copiva", the help menu, and the spooler priority set when it is made.
 #include <QMainWindow>
+#include <QPointer>
 
 class CTovrinView;
 class QAction;
@@ -13,6 +14,8 @@ public:
 
     // Sets the spooler priority to low; the frame has no view until SetView.
     explicit CMainFrame(QWidget* parent = nullptr);
+    // A job still running ends while the whole frame is there for it.
+    ~CMainFrame() override;
 
     // WIN.INI [spooler] "priority"; a write that fails is shown as a
     // warning and answers false.
@@ -20,7 +23,7 @@ public:
 
     // Takes the form as the window's content and follows its size.
     void SetView(CTovrinView* view);
-    CTovrinView* View() const { return view_; }
+    CTovrinView* View() const { return view_.data(); }
 
     QAction* HelpIndexAction() const { return helpIndex_; }
     QAction* AboutAction() const { return about_; }
@@ -35,7 +38,8 @@ protected:
 private:
     void OnBusyChanged(bool busy);
 
-    CTovrinView* view_ = nullptr;
+    // Null once the view went on its own.
+    QPointer<CTovrinView> view_;
     QAction* helpIndex_ = nullptr;
     QAction* about_ = nullptr;
 };

@@ -40,12 +40,16 @@ CPreviewWnd::ErrorBoxHook& ErrorHook()
     return hook;
 }
 
-// The draft scan has no print document: it always runs and is never cancelled.
+// The draft scan has no print document: it runs until the program ends.
 class DraftScanJob : public DibSink::Job {
 public:
+    explicit DraftScanJob(const std::atomic<bool>& cancelled) : cancelled_(cancelled) { }
     bool IsStarted() const override { return true; }
-    bool PumpMessages() override { return false; }
+    bool PumpMessages() override { return cancelled_.load(); }
     void Abort() override { }
+
+private:
+    const std::atomic<bool>& cancelled_;
 };
 
 // The draft scan fills the first 80 per cent of the bar.
@@ -129,6 +133,11 @@ void CPreviewWnd::WaitForPreview()
     while (running_.load() && platform::onUiThread() && QCoreApplication::instance())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (worker_.joinable()) worker_.join();
+}
+
+void CPreviewWnd::CancelPreview()
+{
+    if (running_.load()) cancelled_ = true;
 }
 
 void CPreviewWnd::AttachToForm()
@@ -243,6 +252,7 @@ void CPreviewWnd::StartPreview()
 {
     bool idle = false;
     if (!running_.compare_exchange_strong(idle, true)) return;
+    cancelled_ = false;
     if (worker_.joinable()) worker_.join();
     // The form is disabled before any worker exists.
     if (QWidget* form = parentWidget()) form->setEnabled(false);
@@ -287,9 +297,9 @@ void CPreviewWnd::PreviewWorker()
             });
         }
     } catch (const std::exception& failure) {
-        DropImagesAndShowFailure(failure.what());
+        if (!cancelled_) DropImagesAndShowFailure(failure.what());
     } catch (...) {
-        DropImagesAndShowFailure("la vista previa falló sin decir por qué");
+        if (!cancelled_) DropImagesAndShowFailure("la vista previa falló sin decir por qué");
     }
     if (progress_) progress_->SetPos(0.0);
     platform::runOnUi([this] {
@@ -313,7 +323,7 @@ std::optional<CPreviewWnd::DraftScan> CPreviewWnd::ScanPreview()
     handle.SetDraftMode(true);
     handle.SetScanArea(ScanRect(0.0, 0.0, scanArea_->GetWidth(), scanArea_->GetHeight()));
 
-    DraftScanJob job;
+    DraftScanJob job(cancelled_);
     DraftScanProgress progress(progress_);
     DibSink sink(&job, &progress);
     handle.Scan(sink);

@@ -63,6 +63,9 @@ public:
     bool IsPreviewRunning() const { return running_.load(); }
     // Waits until the preview in flight, if any, has ended.
     void WaitForPreview();
+    // The program ends: the preview in flight stops at its next strip
+    // without a word (WaitForPreview for its end).
+    void CancelPreview();
 
     void ShowGrey(bool grey);
     void RebuildImages();
@@ -146,5 +149,6 @@ private:
     Images images_;
     QImage background_;
     std::atomic<bool> running_ { false };
+    std::atomic<bool> cancelled_ { false };
     std::thread worker_;
 };

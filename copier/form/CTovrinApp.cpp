@@ -11,12 +11,13 @@
 #include "relievo/Relievo.h"
 
 #include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
 
 namespace {
 
-// Beside the copier's other files in the Windows folder, so that all
-// instances on the machine that share it see one lock.
-std::filesystem::path InstanceLockFile() { return platform::WindowsDirectory() / "tovrin40.lock"; }
+constexpr const char* kLockFailureText = "Copiva no se puede iniciar: no se puede crear su archivo de bloqueo.";
 
 } // namespace
 
@@ -26,7 +27,14 @@ CTovrinApp::~CTovrinApp() { ExitInstance(); }
 
 bool CTovrinApp::InitInstance()
 {
-    instanceLock_ = platform::InstanceLock::TryAcquire(InstanceLockFile());
+    startFailure_.clear();
+    auto lock = platform::InstanceLock::TryAcquire(platform::InstanceLockPath("tovrin40"));
+    if (!lock) {
+        startFailure_ = lock.Reason();
+        return false;
+    }
+    // Another instance runs: this one ends without a word.
+    instanceLock_ = std::move(*lock);
     if (!instanceLock_) return false;
     settings_ = std::make_unique<CopySettings>();
     SetCopySettings(settings_.get());
@@ -46,24 +54,47 @@ CTovrinView* CTovrinApp::View() const { return frame_ ? frame_->View() : nullptr
 
 int CTovrinApp::ExitInstance()
 {
-    // The frame and view go first (they use the settings), then the
-    // document, which writes the settings while they still exist.
+    // A job still running ends first, while the whole window is there for
+    // its last steps. Then the settings are written and the next instance
+    // may start at once; the window goes last (a scanner listing still
+    // running is not waited for).
     aboutDlg_ = nullptr;
-    frame_.reset();
+    if (CTovrinView* view = View()) view->EndJobs();
+    if (frame_) frame_->hide();
     document_.reset();
+    instanceLock_.reset();
+    frame_.reset();
     if (settings_) {
         SetCopySettings(nullptr);
         settings_.reset();
     }
-    instanceLock_.reset();
     return 0;
 }
 
 int CTovrinApp::Run()
 {
-    if (!InitInstance()) return ExitInstance();
+    if (!InitInstance()) {
+        const int code = startFailure_.empty() ? 0 : 1;
+        ExitInstance();
+        if (code != 0) {
+            std::fprintf(stderr, "tovrin40: cannot make the single-instance lock %s\n", startFailure_.c_str());
+            QMessageBox box(QMessageBox::Critical, QStringLiteral("Copiva"), QString::fromUtf8(kLockFailureText),
+                            QMessageBox::Ok);
+            box.setDetailedText(QString::fromStdString(startFailure_));
+            box.exec();
+        }
+        return code;
+    }
     QApplication::exec();
     return ExitInstance();
+}
+
+void CTovrinApp::RequestEnd()
+{
+    if (CTovrinView* view = View()) view->CancelJobs();
+    // Every event loop ends, a box's too (quit would end only the main one,
+    // and only while it runs).
+    QCoreApplication::exit(0);
 }
 
 void CTovrinApp::OnAppAbout()

@@ -2,6 +2,7 @@
 // The copier program: one instance at a time, the one copy-settings object,
 // and the document, frame and view built around it.
 #include <memory>
+#include <string>
 
 class CAboutDlg;
 class CMainFrame;
@@ -19,14 +20,24 @@ public:
     CTovrinApp(const CTovrinApp&) = delete;
     CTovrinApp& operator=(const CTovrinApp&) = delete;
 
-    // False when another instance runs (nothing is shown then) or the window
-    // could not be made.
+    // False when another instance runs (nothing is shown then) or the start
+    // failed (StartFailure says why).
     bool InitInstance();
-    // Saves the settings (the document ends first) and lets the next
-    // instance start; answers the exit code.
+    // Why the last InitInstance failed; empty when it did not, or when it
+    // only met another instance.
+    const std::string& StartFailure() const { return startFailure_; }
+    // Ends a job still running (cancelled, its worker waited for), saves the
+    // settings and lets the next instance start, then takes the window down;
+    // answers the exit code.
     int ExitInstance();
-    // InitInstance, the event loop while the window is open, ExitInstance.
+    // InitInstance, the event loop while the window is open, ExitInstance;
+    // a failed start is told in a box and on the standard error, and
+    // answers 1.
     int Run();
+    // The program is to end now (a signal, the session ending): a job is
+    // cancelled and the event loop left, even while the window refuses to
+    // close.
+    void RequestEnd();
 
     void SetAboutDlg(CAboutDlg* dialog) { aboutDlg_ = dialog; }
     void OnAppAbout();
@@ -40,4 +51,5 @@ private:
     std::unique_ptr<CTovrinDoc> document_;
     std::unique_ptr<CMainFrame> frame_;
     CAboutDlg* aboutDlg_ = nullptr;
+    std::string startFailure_;
 };

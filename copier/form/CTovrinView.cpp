@@ -16,11 +16,15 @@
 #include "platform/Folders.h"
 #include "platform/WinHelp.h"
 
+#include <QCoreApplication>
+#include <QDialog>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -86,7 +90,56 @@ CTovrinView::CTovrinView(CopySettings& settings, std::function<void(CAboutDlg*)>
     copyJob_ = std::make_unique<CopyJob>(this, &scanArea_, printer_.get(), progress_);
 }
 
-CTovrinView::~CTovrinView() = default;
+CTovrinView::~CTovrinView()
+{
+    EndJobs();
+    // The pane, pages and controls use the printer, scan area and layout:
+    // they go before those members do.
+    preview_ = nullptr;
+    scalingPanel_ = nullptr;
+    colorPanel_ = nullptr;
+    deviceSetupPanel_ = nullptr;
+    QList<QPointer<QObject>> children;
+    for (QObject* child : this->children()) children.append(child);
+    for (const QPointer<QObject>& child : children) delete child.data();
+}
+
+namespace {
+
+// While the program ends, every dialog that a job opens is answered as its
+// Cancel (or close) button would answer it: nobody is there to click.
+class DialogsAnsweredWithCancel : public QObject {
+public:
+    DialogsAnsweredWithCancel() { QCoreApplication::instance()->installEventFilter(this); }
+    ~DialogsAnsweredWithCancel() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QDialog*>(watched))
+                QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+        return false;
+    }
+};
+
+}
+
+void CTovrinView::CancelJobs()
+{
+    if (copyJob_) copyJob_->Cancel();
+    if (preview_) preview_->CancelPreview();
+}
+
+void CTovrinView::EndJobs()
+{
+    const bool running = (copyJob_ && copyJob_->IsBusy()) || (preview_ && preview_->IsPreviewRunning());
+    std::optional<DialogsAnsweredWithCancel> answer;
+    if (running && QCoreApplication::instance()) answer.emplace();
+    CancelJobs();
+    if (copyJob_) copyJob_->Wait();
+    if (preview_) preview_->WaitForPreview();
+}
 
 void CTovrinView::CreateControls()
 {
@@ -213,7 +266,12 @@ bool CTovrinView::IsBusy() const
     return !isEnabled() || (copyJob_ && copyJob_->IsBusy()) || (preview_ && preview_->IsPreviewRunning());
 }
 
-void CTovrinView::OnStart() { copyJob_->Start(); }
+void CTovrinView::OnStart()
+{
+    // Like Preview: nothing starts while a copy or a preview runs.
+    if (IsBusy()) return;
+    copyJob_->Start();
+}
 
 void CTovrinView::OnReset()
 {

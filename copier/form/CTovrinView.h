@@ -66,6 +66,13 @@ public:
     bool HelpFilePresent() const { return helpFilePresent_; }
     QSize BackgroundSize() const { return background_.size(); }
 
+    // The program ends: a running copy or preview is cancelled (CancelJobs)
+    // and waited for, its last steps served here and any box it opens
+    // meanwhile answered with Cancel; then nothing of the form is in use.
+    // Harmless when nothing runs.
+    void EndJobs();
+    void CancelJobs();
+
     void ResetCopyCount();
     // Puts the pages that exist (null for one that could not be made) at
     // their place behind their tabs: scaling in front, colour and device

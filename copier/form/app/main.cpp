@@ -1,5 +1,9 @@
 // tovrin40: the copier.
 #include "CTovrinApp.h"
+#include "EndSignals.h"
+
+#include "platform/QtTranslations.h"
+#include "scanner/ScannerListLoader.h"
 
 #include <QApplication>
 
@@ -9,11 +13,18 @@
 int main(int argc, char** argv)
 {
     QApplication qt(argc, argv);
+    platform::InstallSpanishQtTranslations(qt);
+    int code = 1;
     try {
         CTovrinApp app;
-        return app.Run();
+        EndSignals endSignals;
+        QObject::connect(&endSignals, &EndSignals::endRequested, [&app] { app.RequestEnd(); });
+        code = app.Run();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tovrin40: %s\n", error.what());
-        return 1;
+        code = 1;
     }
+    // The window and the settings are gone; a scanner listing that hangs in
+    // a backend does not keep the process.
+    return EndWithListings(code);
 }

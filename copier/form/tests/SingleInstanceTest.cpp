@@ -12,12 +12,22 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
+
+namespace fs = std::filesystem;
 
 class CopierProgram : public ::testing::Test {
 protected:
@@ -30,14 +40,21 @@ protected:
         }
     }
 
-    QProcess& Start()
+    // `changes` set variables (an empty value unsets one).
+    QProcess& Start(const std::vector<std::pair<std::string, std::string>>& changes = {},
+                    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
     {
         auto& process = *processes_.emplace_back(std::make_unique<QProcess>());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("COPIVA_WINDOWS_DIR"), QString::fromStdString(folder_.Path().string()));
+        for (const auto& [name, value] : changes)
+            if (value.empty())
+                env.remove(QString::fromStdString(name));
+            else
+                env.insert(QString::fromStdString(name), QString::fromStdString(value));
         process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setProcessChannelMode(channels);
         process.start(QStringLiteral(TOVRIN40_PROGRAM), {});
         EXPECT_TRUE(process.waitForStarted(10000));
         return process;
@@ -77,6 +94,42 @@ TEST_F(CopierProgram, ASecondStartEndsAtOnceAndAThirdRunsAfterTheFirstEnded)
     ASSERT_TRUE(first.waitForFinished(10000));
     QProcess& third = Start();
     EXPECT_TRUE(WaitUntilRunning(third)) << "the lock went with the first instance";
+}
+
+TEST_F(CopierProgram, TheLockLivesInTheSessionNotInTheProgramsFolders)
+{
+    TempFolder runtime;
+    QProcess& first = Start({ { "XDG_RUNTIME_DIR", runtime.Path().string() } });
+    ASSERT_TRUE(WaitUntilRunning(first));
+    EXPECT_FALSE(fs::exists(folder_ / "tovrin40.lock"));
+    ASSERT_TRUE(fs::is_directory(runtime / "copiva"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(runtime / "copiva"), fs::directory_iterator()), 1);
+    QProcess& second = Start({ { "XDG_RUNTIME_DIR", runtime.Path().string() } });
+    ASSERT_TRUE(second.waitForFinished(20000)) << "the lock in the session still keeps a second start out";
+    EXPECT_EQ(second.exitCode(), 0);
+}
+
+TEST_F(CopierProgram, AStartThatCannotMakeItsLockSaysWhereAndEndsWithAnError)
+{
+    // No session folder, and a Windows folder that cannot be made: under a
+    // plain file (root may write anywhere else).
+    std::ofstream(folder_ / "plain") << "not a folder";
+    const fs::path windows = folder_ / "plain" / "windows";
+    QProcess& process
+        = Start({ { "COPIVA_WINDOWS_DIR", windows.string() }, { "XDG_RUNTIME_DIR", "" } }, QProcess::SeparateChannels);
+    QByteArray said;
+    for (QDeadlineTimer deadline(20000); !said.contains("\n") && !deadline.hasExpired();) {
+        if (process.state() != QProcess::Running) break;
+        process.waitForReadyRead(100);
+        said += process.readAllStandardError();
+    }
+    EXPECT_TRUE(said.contains("single-instance lock")) << said.toStdString();
+    EXPECT_TRUE(said.contains((windows / "tovrin40.lock").string().c_str())) << said.toStdString();
+    // The box is up; the end of the session closes it.
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1) << "not the silent end of a second instance";
 }
 
 // The application in this process, as the program runs it.
@@ -119,6 +172,26 @@ TEST_F(CopierApplication, StartsOnceSetsTheSpoolerAndSavesTheSettingsAtTheEnd)
 
     CTovrinApp next;
     EXPECT_TRUE(next.InitInstance()) << "a start after the end succeeds";
+}
+
+TEST_F(CopierApplication, AStartWithoutAWindowsFolderMakesItOrSaysWhyNot)
+{
+    ScopedEnvironment noSession("XDG_RUNTIME_DIR", nullptr);
+    {
+        const fs::path missing = folder_ / "new" / "windows";
+        ScopedEnvironment windows("COPIVA_WINDOWS_DIR", missing.c_str());
+        CTovrinApp app;
+        EXPECT_TRUE(app.InitInstance()) << app.StartFailure();
+        EXPECT_TRUE(fs::exists(missing / "tovrin40.lock"));
+    }
+    std::ofstream(folder_ / "plain") << "not a folder";
+    const fs::path unusable = folder_ / "plain" / "windows";
+    ScopedEnvironment windows("COPIVA_WINDOWS_DIR", unusable.c_str());
+    CTovrinApp app;
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.MainFrame(), nullptr);
+    EXPECT_NE(app.StartFailure().find((unusable / "tovrin40.lock").string()), std::string::npos) << app.StartFailure();
+    app.ExitInstance();
 }
 
 TEST_F(CopierApplication, TheHelpMenuShowsTheInformationDialog)

@@ -10,8 +10,12 @@
 #include <fstream>
 #include <array>
 #include <sstream>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <iterator>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -206,6 +210,48 @@ TEST_F(Profile, AFailedWriteLeavesTheOldFile)
     EXPECT_EQ(ReadAll(ini), "[s]\nk=old\n");
     EXPECT_FALSE(fs::is_symlink(work)) << "the work file stayed";
     EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
+TEST_F(Profile, TwoProcessesWritingOneFileLoseNothing)
+{
+    // Each write reads the whole file, changes it and renames a new one over
+    // it: without a lock between processes, a write that lands between
+    // another's read and rename is undone.
+    constexpr int kWrites = 1000;
+    const fs::path ini = folder / "WIN.INI";
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> writers;
+    for (char name : { 'a', 'b' }) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(gate[1]);
+            char go = 0;
+            (void)!read(gate[0], &go, 1);
+            bool all = true;
+            for (int i = 0; i < kWrites; ++i)
+                all = platform::WritePrivateProfileString("shared", std::string(1, name) + std::to_string(i),
+                                                          std::to_string(i), ini.string())
+                    && all;
+            _exit(all ? 0 : 1);
+        }
+        writers.push_back(child);
+    }
+    close(gate[0]);
+    close(gate[1]); // both start at once
+    for (pid_t writer : writers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every write answered true";
+    }
+    const auto file = platform::IniFile::Load(ini);
+    EXPECT_EQ(file.Keys("shared").size(), size_t(2 * kWrites));
+    for (char name : { 'a', 'b' })
+        for (int i : { 0, kWrites / 2, kWrites - 1 })
+            EXPECT_EQ(file.Value("shared", std::string(1, name) + std::to_string(i)), std::to_string(i));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1)
+        << "no work file stays behind";
 }
 
 TEST(IniFile, RunsOfEmptyLinesAreKeptExactly)

@@ -154,24 +154,33 @@ TEST(TempFile, CreatesUniqueEmptyPrivateFilesWithThePrefix)
     EXPECT_FALSE(platform::CreateTempFile("lm", folder / "missing"));
 }
 
+// The lock when one can be had (null while another holds it); a test
+// failure when it could not be made at all.
+std::unique_ptr<platform::InstanceLock> TryLock(const fs::path& lockFile)
+{
+    auto attempt = platform::InstanceLock::TryAcquire(lockFile);
+    EXPECT_TRUE(attempt) << attempt.Reason();
+    return attempt ? std::move(*attempt) : nullptr;
+}
+
 TEST(InstanceLock, OneHolderAtATimeAndReleasedWhenTheHolderDies)
 {
     TempFolder folder;
     const auto lockFile = folder / "tovrin40.lock";
     {
-        auto first = platform::InstanceLock::TryAcquire(lockFile);
+        auto first = TryLock(lockFile);
         ASSERT_NE(first, nullptr);
-        EXPECT_EQ(platform::InstanceLock::TryAcquire(lockFile), nullptr);
+        EXPECT_EQ(TryLock(lockFile), nullptr);
     }
-    EXPECT_NE(platform::InstanceLock::TryAcquire(lockFile), nullptr);
+    EXPECT_NE(TryLock(lockFile), nullptr);
 
     // A holder that dies without letting go frees the lock all the same.
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     pid_t child = fork();
     if (child == 0) {
-        auto held = platform::InstanceLock::TryAcquire(lockFile);
-        char byte = held ? 'y' : 'n';
+        auto attempt = platform::InstanceLock::TryAcquire(lockFile);
+        char byte = attempt && *attempt ? 'y' : 'n';
         (void)!write(ready[1], &byte, 1);
         pause();
         _exit(0);
@@ -179,10 +188,47 @@ TEST(InstanceLock, OneHolderAtATimeAndReleasedWhenTheHolderDies)
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     EXPECT_EQ(byte, 'y');
-    EXPECT_EQ(platform::InstanceLock::TryAcquire(lockFile), nullptr);
+    EXPECT_EQ(TryLock(lockFile), nullptr);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    EXPECT_NE(platform::InstanceLock::TryAcquire(lockFile), nullptr);
+    EXPECT_NE(TryLock(lockFile), nullptr);
+}
+
+TEST(InstanceLock, ALockThatCannotBeMadeIsAFailureThatNamesTheFile)
+{
+    TempFolder folder;
+    Touch(folder / "a-file");
+    for (const fs::path& lockFile : { folder / "missing" / "tovrin40.lock", folder / "a-file" / "tovrin40.lock" }) {
+        SCOPED_TRACE(lockFile.string());
+        const auto attempt = platform::InstanceLock::TryAcquire(lockFile);
+        ASSERT_FALSE(attempt) << "not the same as another instance holding it";
+        EXPECT_NE(attempt.Reason().find(lockFile.string()), std::string::npos) << attempt.Reason();
+    }
+}
+
+TEST(InstanceLock, LivesInTheSessionOnePerWindowsFolderOrBesideTheSettings)
+{
+    TempFolder runtime, windows, other;
+    ScopedEnvironment windowsEnv("COPIVA_WINDOWS_DIR", windows.Path().c_str());
+    {
+        ScopedEnvironment runtimeEnv("XDG_RUNTIME_DIR", runtime.Path().c_str());
+        const fs::path lock = platform::InstanceLockPath("tovrin40");
+        EXPECT_EQ(lock.parent_path(), runtime / "copiva");
+        EXPECT_TRUE(fs::is_directory(runtime / "copiva"));
+        EXPECT_EQ((fs::status(runtime / "copiva").permissions() & fs::perms::all), fs::perms::owner_all);
+        EXPECT_EQ(platform::InstanceLockPath("tovrin40"), lock) << "the same folder, the same lock";
+        ScopedEnvironment otherEnv("COPIVA_WINDOWS_DIR", other.Path().c_str());
+        EXPECT_NE(platform::InstanceLockPath("tovrin40"), lock) << "another Windows folder, another lock";
+    }
+    TempFolder notAFolder;
+    Touch(notAFolder / "file");
+    const std::optional<std::string> sessions[]
+        = { std::nullopt, (notAFolder / "file").string(), (notAFolder / "missing").string(), std::string("relative") };
+    for (const auto& session : sessions) {
+        SCOPED_TRACE(session.value_or("(unset)"));
+        ScopedEnvironment runtimeEnv("XDG_RUNTIME_DIR", session ? session->c_str() : nullptr);
+        EXPECT_EQ(platform::InstanceLockPath("tovrin40"), windows / "tovrin40.lock");
+    }
 }
 
 }

@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -20,32 +22,50 @@ struct ScannerListLoader::KnownList {
     std::optional<std::vector<DetectedScanner>> list;
 };
 
-// The workers this loader started that have not ended yet.
-struct ScannerListLoader::Workers {
+namespace {
+
+// The listing workers of the whole process that have not ended yet.
+struct RunningListings {
     std::mutex mutex;
     std::condition_variable ended;
-    int running = 0;
+    int count = 0;
 };
 
+RunningListings& Running()
+{
+    // Never destroyed: a worker hanging in a backend may still end after
+    // the program's statics went.
+    static auto* running = new RunningListings;
+    return *running;
+}
+
+}
+
 // One listing: the worker hands its result to `receiver` while the loader
-// still wants it; `delivered` makes the callback run once.
+// still wants it; `delivered` makes the callback run once, and never after
+// the loader abandoned the listing.
 struct ScannerListLoader::Pending {
     std::mutex mutex;
     QObject* receiver = nullptr;
     bool delivered = false;
     ScannerListLoader::Listed listed;
 
+    // On the loader's thread.
     void Deliver(const std::vector<DetectedScanner>& list)
     {
-        if (std::exchange(delivered, true)) return;
-        if (listed) listed(list);
+        ScannerListLoader::Listed callback;
+        {
+            std::lock_guard lock(mutex);
+            if (!receiver || std::exchange(delivered, true)) return;
+            callback = listed;
+        }
+        if (callback) callback(list);
     }
 };
 
 ScannerListLoader::ScannerListLoader(ScannerListServices services, std::chrono::milliseconds bound, Listing listing)
     : services_(std::move(services)), bound_(bound), listing_(std::move(listing)),
-      receiver_(std::make_unique<QObject>()), known_(std::make_shared<KnownList>()),
-      workers_(std::make_shared<Workers>())
+      receiver_(std::make_unique<QObject>()), known_(std::make_shared<KnownList>())
 {
     if (!listing_) {
         listing_ = [services = services_] {
@@ -55,22 +75,34 @@ ScannerListLoader::ScannerListLoader(ScannerListServices services, std::chrono::
     }
 }
 
-ScannerListLoader::~ScannerListLoader()
-{
-    Abandon();
-    // A worker still listing would go on into the program's exit and meet
-    // destroyed statics: it gets a while to end; one hanging in a backend is
-    // left behind.
-    std::unique_lock lock(workers_->mutex);
-    workers_->ended.wait_for(lock, kWorkerEndWait, [this] { return workers_->running == 0; });
-}
+ScannerListLoader::~ScannerListLoader() { Abandon(); }
 
 void ScannerListLoader::Abandon()
 {
-    if (!pending_) return;
-    std::lock_guard lock(pending_->mutex);
-    pending_->receiver = nullptr;
-    pending_.reset();
+    // Taken out first: the reference dropped here may be the last one, and
+    // the listing's mutex must outlive its lock.
+    const std::shared_ptr<Pending> pending = std::move(pending_);
+    if (!pending) return;
+    Listed callback;
+    {
+        std::lock_guard lock(pending->mutex);
+        pending->receiver = nullptr;
+        callback = std::move(pending->listed);
+    }
+}
+
+bool ScannerListLoader::WaitForListings(std::chrono::milliseconds wait)
+{
+    RunningListings& running = Running();
+    std::unique_lock lock(running.mutex);
+    return running.ended.wait_for(lock, wait, [&] { return running.count == 0; });
+}
+
+int EndWithListings(int exitCode, std::chrono::milliseconds grace)
+{
+    if (ScannerListLoader::WaitForListings(grace)) return exitCode;
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }
 
 std::vector<DetectedScanner> ScannerListLoader::BuiltInSourceEntries(const ScannerListServices& services)
@@ -116,10 +148,10 @@ std::vector<DetectedScanner> ScannerListLoader::Start(Listed listed)
     // The worker may outlive the loader and even hang in a backend: it holds
     // only the shared state and never waits for the window.
     {
-        std::lock_guard lock(workers_->mutex);
-        ++workers_->running;
+        std::lock_guard lock(Running().mutex);
+        ++Running().count;
     }
-    std::thread([pending, known = known_, workers = workers_, listing = listing_, first] {
+    std::thread([pending, known = known_, listing = listing_, first]() mutable {
         std::vector<DetectedScanner> list = first;
         try {
             list = listing();
@@ -134,9 +166,14 @@ std::vector<DetectedScanner> ScannerListLoader::Start(Listed listed)
                 QMetaObject::invokeMethod(
                     pending->receiver, [pending, list] { pending->Deliver(list); }, Qt::QueuedConnection);
         }
-        std::lock_guard lock(workers->mutex);
-        --workers->running;
-        workers->ended.notify_all();
+        // What the worker holds goes before it counts as ended.
+        pending.reset();
+        known.reset();
+        listing = nullptr;
+        RunningListings& running = Running();
+        std::lock_guard lock(running.mutex);
+        --running.count;
+        running.ended.notify_all();
     }).detach();
     return first;
 }

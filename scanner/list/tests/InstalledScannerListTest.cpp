@@ -20,6 +20,7 @@
 #include <QEventLoop>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,7 +99,12 @@ protected:
         Bus("adapters 1\n");
         WinIni("");
     }
-    void TearDown() override { ScannerDetector::ProcessTwainMap().clear(); }
+    void TearDown() override
+    {
+        // A listing a loader left running reads the map and the folders.
+        EXPECT_TRUE(ScannerListLoader::WaitForListings(std::chrono::seconds(60)));
+        ScannerDetector::ProcessTwainMap().clear();
+    }
 
     void WinIni(const std::string& text) { std::ofstream(windows_ / "WIN.INI", std::ios::binary) << text; }
     void Bus(const std::string& text) { std::ofstream(machine_ / "bus.txt", std::ios::binary) << text; }

@@ -160,26 +160,70 @@ TEST_F(ScannerListLoaderTest, PastTheBoundTheFirstAnswerStandsAndALateListIsKept
     EXPECT_EQ(next, full_);
 }
 
-TEST_F(ScannerListLoaderTest, NothingIsHandedToALoaderThatIsGone)
+TEST_F(ScannerListLoaderTest, ALoaderGoesAtOnceAndNothingIsHandedToItLater)
 {
     GatedListing listing({ SaneScanner() });
     Deliveries deliveries;
-    std::thread opener;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool gone = false;
+    // The listing is let go once the loader has gone, or after a while: a
+    // loader that waited for its listing would only have gone after that.
+    std::thread opener([&] {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, 5s, [&] { return gone; });
+        listing.Open();
+    });
     {
         ScannerListLoader loader(ScannerListServices::FindNothing(), 60s, listing.Listing());
         loader.Start(deliveries.Callback());
-        // The listing ends while the loader is going (its destructor waits
-        // for it, so that no worker runs on into the program's exit).
-        opener = std::thread([&listing] {
-            std::this_thread::sleep_for(50ms);
-            listing.Open();
-        });
     }
-    EXPECT_EQ(listing.Answered(), 1) << "the loader waited for its listing";
+    EXPECT_EQ(listing.Answered(), 0) << "the loader went while its listing still ran";
+    {
+        std::lock_guard lock(mutex);
+        gone = true;
+    }
+    changed.notify_all();
     opener.join();
-    ASSERT_TRUE(listing.AwaitAnswered(1));
+    EXPECT_TRUE(ScannerListLoader::WaitForListings(30s)) << "the listing ends on its own";
+    EXPECT_EQ(listing.Answered(), 1);
     ProcessEventsUntil([] { return false; }, 200);
     EXPECT_EQ(deliveries.count, 0);
+}
+
+TEST_F(ScannerListLoaderTest, AnAbandonedListingGetsNoCallbackWhenItsBoundPasses)
+{
+    GatedListing listing({ SaneScanner() });
+    Deliveries first, second;
+    ScannerListLoader loader(ScannerListServices::FindNothing(), 50ms, listing.Listing());
+    loader.Start(first.Callback());
+    loader.Start(second.Callback());
+    ProcessEventsUntil([&] { return second.count > 0; });
+    ProcessEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(first.count, 0) << "the first listing was abandoned by the second start";
+    EXPECT_EQ(second.count, 1);
+    listing.Open();
+    EXPECT_TRUE(ScannerListLoader::WaitForListings(30s));
+}
+
+TEST_F(ScannerListLoaderTest, TheLoaderCanHoldTheLastReferenceToItsListing)
+{
+    // The bound has passed and the worker has ended: only the loader still
+    // holds the listing when it goes (ThreadSanitizer and AddressSanitizer
+    // see a lock that outlives it).
+    GatedListing listing({ SaneScanner() });
+    Deliveries deliveries;
+    {
+        ScannerListLoader loader(ScannerListServices::FindNothing(), 20ms, listing.Listing());
+        loader.Start(deliveries.Callback());
+        ProcessEventsUntil([&] { return deliveries.count > 0; });
+        listing.Open();
+        ASSERT_TRUE(ScannerListLoader::WaitForListings(30s));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(deliveries.count, 1);
+    EXPECT_EQ(deliveries.last, builtIn_);
 }
 
 TEST_F(ScannerListLoaderTest, ARestartedListingAnswersOnlyTheNewCallback)

@@ -44,6 +44,23 @@ TEST(SlowBackendList, FirstAnswerComesBeforeTheListingEnds)
                   "full: Sample Page|Sample Page: Copiva Sample Page|Copiva Slow Flatbed",
               }));
 }
+
+TEST(SlowBackendList, AListingThatNeverEndsDoesNotKeepTheProgramNorOutliveItsState)
+{
+    // Were main to return, the program's statics would go while the listing
+    // still reads them (AddressSanitizer sees it); the program ends at once
+    // instead, its output flushed and its exit code kept.
+    const char* program = std::getenv("COPIVA_BUILD_PROGRAM_DIR");
+    ASSERT_NE(program, nullptr);
+    TempFolder root;
+    const ProgramRun run
+        = RunProgram({ COPIVA_TEST_LOADER_PROBE, "--hang" },
+                     { "HOME=" + root.Path().string(), std::string("COPIVA_PROGRAM_DIR=") + program,
+                       "COPIVA_WINDOWS_DIR=" + (root / "windows").string(), "QT_QPA_PLATFORM=offscreen" },
+                     root.Path());
+    EXPECT_EQ(run.exitCode, 5) << run.output;
+    EXPECT_EQ(run.Lines(), std::vector<std::string> { "ended" });
+}
 #endif
 
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/Outcome.h"
+
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 namespace platform {
 
@@ -10,8 +13,9 @@ namespace platform {
 // instance never blocks the next one.
 class InstanceLock {
 public:
-    // Null when another process holds the lock (or the file cannot be opened).
-    static std::unique_ptr<InstanceLock> TryAcquire(const std::filesystem::path& lockFile);
+    // The lock, or null when another process holds it; a failure when the
+    // lock file cannot be made or locked: "<path>: <the system's words>".
+    static Fallible<std::unique_ptr<InstanceLock>> TryAcquire(const std::filesystem::path& lockFile);
 
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
@@ -21,5 +25,12 @@ private:
     explicit InstanceLock(int fd);
     int fd_;
 };
+
+// Where `program`'s lock for the current Windows folder lives: in the user's
+// session ($XDG_RUNTIME_DIR/copiva), named after that folder so that a
+// program over another Windows folder runs beside it; beside the settings,
+// in the Windows folder itself, when the session has no folder of its own.
+// Running the programs thus leaves nothing in an installation's folders.
+std::filesystem::path InstanceLockPath(std::string_view program);
 
 }

@@ -25,15 +25,13 @@ public:
     using Listed = std::function<void(const std::vector<DetectedScanner>&)>;
 
     static constexpr std::chrono::milliseconds kDefaultBound { 20000 };
-    // How long the destructor waits for its listings to end.
-    static constexpr std::chrono::milliseconds kWorkerEndWait { 10000 };
 
     // A listing left empty is ScannerDetector::BuildScannerList over the
     // services; the services also describe the built-in source's entries.
     explicit ScannerListLoader(ScannerListServices services = ScannerListServices::Installed(),
                                std::chrono::milliseconds bound = kDefaultBound, Listing listing = {});
-    // A list still being gathered is then never handed back; waits a while
-    // for the listings to end.
+    // A list still being gathered is then never handed back. Never waits:
+    // a listing that hangs in a backend runs on alone (see EndWithListings).
     ~ScannerListLoader();
     ScannerListLoader(const ScannerListLoader&) = delete;
     ScannerListLoader& operator=(const ScannerListLoader&) = delete;
@@ -44,10 +42,13 @@ public:
     // The built-in source's own entry and those twainmap.dat gives it.
     static std::vector<DetectedScanner> BuiltInSourceEntries(const ScannerListServices& services);
 
+    // True once no listing of any loader in the process runs, waiting up to
+    // `wait` for that.
+    static bool WaitForListings(std::chrono::milliseconds wait);
+
 private:
     struct Pending;
     struct KnownList;
-    struct Workers;
     void Abandon();
 
     ScannerListServices services_;
@@ -56,7 +57,13 @@ private:
     std::unique_ptr<QObject> receiver_;
     std::shared_ptr<KnownList> known_;
     std::shared_ptr<Pending> pending_;
-    std::shared_ptr<Workers> workers_;
 };
+
+// The end of a program that listed scanners, after its window and settings
+// are gone: answers `exitCode` when every listing has ended within `grace`.
+// A listing still hanging in a backend would meet the program's destroyed
+// statics if main returned, so the process then ends at once, with
+// `exitCode`, its output flushed.
+int EndWithListings(int exitCode, std::chrono::milliseconds grace = std::chrono::milliseconds(500));
 
 }

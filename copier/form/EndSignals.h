@@ -1,0 +1,31 @@
+#pragma once
+// SIGTERM, SIGINT and SIGHUP (the session ending, a kill, the terminal
+// going) as a request to end on the GUI thread, instead of ending the
+// process wherever it is: a job is then cancelled, the settings saved and
+// the temporary files removed before the program ends.
+#include <QObject>
+
+#include <memory>
+
+class QSocketNotifier;
+
+class EndSignals : public QObject {
+    Q_OBJECT
+public:
+    // One at a time in the process; the signals' default actions come back
+    // when it goes.
+    explicit EndSignals(QObject* parent = nullptr);
+    ~EndSignals() override;
+    EndSignals(const EndSignals&) = delete;
+    EndSignals& operator=(const EndSignals&) = delete;
+
+signals:
+    // On the GUI thread, once per signal received.
+    void endRequested();
+
+private:
+    void OnReadable();
+
+    int pipe_[2] = { -1, -1 };
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
