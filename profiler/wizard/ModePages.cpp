@@ -51,8 +51,9 @@ CModePage::CModePage(WizardData& data, const WizardServices& services)
 
 std::optional<platform::DevModeRecord> CModePage::PrinterSettings() const
 {
-    if (chosen_ && chosenFor_ == data_.printer->GetName()) return chosen_;
-    return GetPrinterDevMode(data_.printer->GetName(), data_.printer->GetDriver(), data_.printer->GetPort());
+    const PrinterInfo& queue = data_.printerQueue;
+    if (chosen_ && chosenFor_ == queue.name) return chosen_;
+    return GetPrinterDevMode(queue.name, queue.GetDriver(), queue.GetPort());
 }
 
 void CModePage::OnPrinterSetup()
@@ -64,16 +65,17 @@ void CModePage::OnPrinterSetup()
         return;
     }
     std::vector<int> resolutions;
-    if (const auto listed = platform::ActiveSpooler().Resolutions(data_.printer->GetName(), &*settings))
+    const std::string& queue = data_.printerQueue.name;
+    if (const auto listed = platform::ActiveSpooler().Resolutions(queue, &*settings))
         for (const platform::ResolutionInfo& r : *listed) resolutions.push_back(r.x);
-    PrinterOptionsDialog dialog(ReadQueueOptions(data_.printer->GetName(), resolutions), *settings, this);
+    PrinterOptionsDialog dialog(ReadQueueOptions(queue, resolutions), *settings, this);
     if (!services_.runOptionsDialog(dialog)) return;
     if (!dialog.Apply()) {
         services_.message(this, "Las opciones elegidas no caben en la configuración de la impresora.");
         return;
     }
     chosen_ = dialog.Record();
-    chosenFor_ = data_.printer->GetName();
+    chosenFor_ = queue;
 }
 
 int CModePage::OnWizardNext()
@@ -103,7 +105,7 @@ int CModePage::OnWizardNext()
             services_.message(this, "Se ha producido un error al obtener información de la impresora.");
             return -1;
         }
-        auto dc = platform::ActiveSpooler().CreateDC(data_.printer->GetName(), &*settings);
+        auto dc = platform::ActiveSpooler().CreateDC(data_.printerQueue.name, &*settings);
         if (!dc) {
             services_.message(this, "Se ha producido un error al obtener información de la impresora.");
             return -1;
@@ -137,8 +139,7 @@ int CPrintChartPage::OnWizardNext()
         platform::DeviceContext* dc = data_.mode ? data_.mode->GetPrinterDC() : nullptr;
         if (!dc) throw std::runtime_error("no printer device context");
         PrinterDocument document(*dc);
-        data_.mode->chart.PrintChart(document, data_.printer->GetName(), data_.mode->GetName(),
-                                     PatchChart::TodayText());
+        data_.mode->chart.PrintChart(document, data_.printerQueue.name, data_.mode->GetName(), PatchChart::TodayText());
         return 0;
     } catch (const std::exception& error) {
         services_.messageWithDetails(this,
@@ -214,7 +215,7 @@ int CScanChartPage::OnWizardNext()
         }
         std::string text;
         SubstituteArgs3(text, "Crear el modo %1 para la impresora %2 y el escáner %3.", data_.mode->GetName(),
-                        data_.printer->GetName(), data_.scanner->GetName());
+                        data_.printerQueue.name, data_.scanner->GetName());
         CMessageWnd wait(text);
         // A chart that was not measured whole builds no profile: nothing of
         // it is stored.
