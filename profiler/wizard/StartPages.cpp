@@ -182,6 +182,7 @@ int CPrinterPage::OnWizardNext()
         if (!node) node = std::make_shared<CPrinterNode>(chosen->name);
         node->SetDriver(chosen->GetDriver());
         node->SetPort(chosen->GetPort());
+        data_.printerQueue = *chosen;
         data_.printer = std::move(node);
         return 0;
     } catch (const std::exception&) {
