@@ -32,6 +32,42 @@ constexpr const char* kScanError
 
 }
 
+std::string SheetMessage(PatchChart::PageScan scanned, int chartPage, int chartPageCount)
+{
+    const std::string wanted = std::to_string(chartPage + 1);
+    const std::string other = std::to_string(chartPageCount - chartPage);
+    std::string text;
+    switch (scanned) {
+    case PatchChart::PageScan::Complete:
+        break;
+    case PatchChart::PageScan::OtherPage:
+        SubstituteArgs2(text,
+                        "La hoja escaneada es la página %2 de los patrones. Ponga en el escáner la página %1 y "
+                        "pulse Siguiente.",
+                        wanted, other);
+        break;
+    case PatchChart::PageScan::Turned:
+        SubstituteArgs1(text,
+                        "La hoja escaneada está girada media vuelta. Ponga en el escáner la página %1 de los "
+                        "patrones con la línea de texto roja en el lado opuesto y pulse Siguiente.",
+                        wanted);
+        break;
+    case PatchChart::PageScan::NotAChartPage:
+        SubstituteArgs1(text,
+                        "La hoja escaneada no es una página de los patrones de corrección de color. Ponga en el "
+                        "escáner la página %1 de los patrones y pulse Siguiente.",
+                        wanted);
+        break;
+    case PatchChart::PageScan::Incomplete:
+        SubstituteArgs1(text,
+                        "No se ha podido leer entera la página %1 de los patrones. Póngala recta, con su esquina "
+                        "superior izquierda en la esquina del escáner, y pulse Siguiente.",
+                        wanted);
+        break;
+    }
+    return text;
+}
+
 CModePage::CModePage(WizardData& data, const WizardServices& services)
     : CWizardPage(kTemplate), data_(data), services_(services), edit_(new QLineEdit(this)),
       setup_(new QPushButton(QStringLiteral("Configurar Impresora..."), this))
@@ -206,8 +242,13 @@ int CScanChartPage::OnWizardNext()
     try {
         if (!data_.mode || !data_.scannerHandle) throw std::runtime_error("no scanner");
         PatchChart& chart = data_.mode->chart;
-        if (chart.ScanPage(*data_.scannerHandle, chartPage_) != PatchChart::PageScan::Complete)
-            throw std::runtime_error("the page was not read whole");
+        const PatchChart::PageScan scanned = chart.ScanPage(*data_.scannerHandle, chartPage_);
+        if (scanned != PatchChart::PageScan::Complete) {
+            // The scanner worked: the sheet is wrong or laid wrong.
+            services_.message(this, SheetMessage(scanned, chartPage_, chartPageCount_));
+            UpdateText();
+            return -1;
+        }
         if (chartPage_ + 1 < chartPageCount_) {
             ++chartPage_;
             UpdateText();

@@ -48,6 +48,10 @@ private:
     const WizardServices& services_;
 };
 
+// What the person is told when a scanned sheet is not the chart page asked
+// for (0 or 1 of `chartPageCount`), or was not read whole.
+std::string SheetMessage(PatchChart::PageScan scanned, int chartPage, int chartPageCount);
+
 // Scans the printed chart pages one by one, builds the profile and stores the
 // mode.
 class CScanChartPage : public CWizardPage {
