@@ -95,10 +95,13 @@ int CDeleteModePage::OnWizardNext()
     SheetBusy busy(Sheet());
     try {
         if (DeleteSelectedTreeItem() == 1) return CWizardPage::OnWizardNext();
+    } catch (const StoreError& error) {
+        services_.messageWithDetails(
+            this, std::string("Se ha producido un error al eliminar el modo/perfil seleccionado.\n") + error.what(),
+            error.Details());
     } catch (const std::exception& error) {
-        std::string text = "Se ha producido un error al eliminar el modo/perfil seleccionado.";
-        if (*error.what()) text += std::string("\n") + error.what();
-        services_.message(this, text);
+        services_.messageWithDetails(this, "Se ha producido un error al eliminar el modo/perfil seleccionado.",
+                                     error.what());
     }
     return -1;
 }

@@ -32,6 +32,14 @@ constexpr const char* kScanError
 
 }
 
+void TellRefusal(QWidget* parent, const WizardServices& services, const StoreResult& refused)
+{
+    if (refused.Details().empty())
+        services.message(parent, refused.Reason());
+    else
+        services.messageWithDetails(parent, refused.Reason(), refused.Details());
+}
+
 std::string SheetMessage(PatchChart::PageScan scanned, int chartPage, int chartPageCount)
 {
     const std::string wanted = std::to_string(chartPage + 1);
@@ -147,8 +155,14 @@ int CModePage::OnWizardNext()
             return -1;
         }
         auto mode = std::make_shared<CModeNode>(name);
-        mode->SetPrinterDC(std::move(dc));
         mode->SetDevMode(std::move(settings));
+        // What the store would refuse after both chart pages were printed
+        // and scanned is refused now.
+        if (const StoreResult allowed = data_.database.CheckNewMode(data_.printer, data_.scanner, mode); !allowed) {
+            TellRefusal(this, services_, allowed);
+            return -1;
+        }
+        mode->SetPrinterDC(std::move(dc));
         data_.mode = std::move(mode);
         return 0;
     } catch (const std::exception&) {
@@ -271,7 +285,7 @@ int CScanChartPage::OnWizardNext()
         const StoreResult stored
             = data_.database.CreateMode(data_.printer, data_.scanner, data_.mode, *data_.scannerHandle);
         if (!stored) {
-            services_.message(this, stored.Reason());
+            TellRefusal(this, services_, stored);
             return -1;
         }
         return CWizardPage::OnWizardNext();

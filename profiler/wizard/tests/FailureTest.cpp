@@ -168,8 +168,14 @@ TEST_F(Failures, AFullDiskWhileStoringSaysSoAndKeepsThePage)
     }
     EXPECT_EQ(Active()->TemplateId(), CScanChartPage::kTemplate);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_NE(messages_.front().find(std::make_error_code(std::errc::no_space_on_device).message()), std::string::npos)
-        << messages_.front();
+    // Spanish in the box, the system's words and the path in its details.
+    EXPECT_EQ(messages_.front(),
+              "No se han podido escribir los archivos de los perfiles: el disco está lleno. Libere "
+              "espacio en el disco e inténtelo de nuevo.");
+    ASSERT_EQ(details_.size(), 1u);
+    EXPECT_NE(details_.front().find(std::make_error_code(std::errc::no_space_on_device).message()), std::string::npos)
+        << details_.front();
+    EXPECT_NE(details_.front().find(Root().string()), std::string::npos) << details_.front();
     EXPECT_EQ(FilesOnDisk(), 0u);
     EXPECT_TRUE(PageOf<CScanChartPage>()->Request()->text().contains("página 2"));
     Next();
@@ -197,6 +203,11 @@ TEST_F(Failures, ADeletionTheDiskRefusesIsReportedAndKeepsThePage)
     }
     EXPECT_EQ(Active()->TemplateId(), CDeleteModePage::kTemplate);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_.front().rfind("Se ha producido un error al eliminar el modo/perfil seleccionado.", 0), 0u);
+    EXPECT_EQ(messages_.front(),
+              "Se ha producido un error al eliminar el modo/perfil seleccionado.\nNo se han podido escribir los "
+              "archivos de los perfiles: la carpeta de los perfiles es de solo lectura o no tiene permiso para "
+              "cambiarla. Pida permiso de escritura para la carpeta del programa e inténtelo de nuevo.");
+    ASSERT_EQ(details_.size(), 1u);
+    EXPECT_NE(details_.front().find(Root().string()), std::string::npos) << details_.front();
     EXPECT_EQ(FilesOnDisk(), stored);
 }
