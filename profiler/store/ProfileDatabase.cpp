@@ -148,13 +148,14 @@ CProfileDatabase::Place CProfileDatabase::ResolvePlace(const CPrinterNode& print
     }
 
     const std::string& description = scanner.GetDescriptionFile();
+    const std::string described = CPathString(description).GetFileName();
     std::error_code error;
     if (!scanner.GetPath().empty())
         place.base = scanner.GetPath().GetFileName();
-    else if (!description.empty() && SafeFileBase(description, description.size()) == description
+    else if (!described.empty() && SafeFileBase(described, described.size()) == described
              && std::filesystem::is_regular_file(platform::ResolvePath(GetScannersFolder(), description), error))
         // The file the copier's list names the scanner by.
-        place.base = CPathString(description).GetFileName();
+        place.base = described;
     else if (!LookupScannerFile(scanner.GetSourceName(), place.base))
         place.base = MakeUniqueName(GetScannersFolder(), SafeFileBase(scanner.GetSourceName(), 8), kProfileExtension);
     if (!std::filesystem::path(place.base).has_filename() || SafeFileBase(place.base, place.base.size()) != place.base)

@@ -120,11 +120,12 @@ protected:
     };
 
     // The program ended and started again over the same folder.
-    void RestartProgram()
+    void RestartProgram() { RestartProgram(Services()); }
+    void RestartProgram(WizardServices services)
     {
         app_.reset();
         store_ = ProfileStore {};
-        app_ = std::make_unique<CTintoraApp>(store_, Services());
+        app_ = std::make_unique<CTintoraApp>(store_, std::move(services));
         app_->CreateSheet();
         app_->AddPages();
         sheet_ = app_->Sheet();
