@@ -3,7 +3,9 @@
 
 #include "platform/WinHelp.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -316,4 +318,32 @@ TEST_F(Nav, HelpOpensTheContentsPageOnEveryPage)
         EXPECT_EQ(request.command, platform::HELP_CONTENTS);
         EXPECT_FALSE(request.page.empty());
     }
+}
+
+// The sheet and every box are captioned with the program's name, the
+// program file's own.
+TEST_F(Nav, TheSheetAndItsBoxesAreCaptionedWithTheProgramsName)
+{
+    const QString before = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("velkar32"));
+    RestartProgram();
+    EXPECT_EQ(sheet_->windowTitle().toStdString(), "velkar32");
+    const WizardServices installed = WizardServices::Installed();
+    const std::function<void()> boxes[] = {
+        [&] { installed.message(sheet_, "Por favor, seleccione una impresora."); },
+        [&] { installed.messageWithDetails(sheet_, "Se ha producido un error al leer datos del escáner.", "lamp"); },
+        [&] { installed.askYesNo(sheet_, "¿Borrar el modo Normal?"); },
+    };
+    for (const auto& show : boxes) {
+        QString caption;
+        QTimer::singleShot(0, [&caption] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) return;
+            caption = box->windowTitle();
+            box->close();
+        });
+        show();
+        EXPECT_EQ(caption.toStdString(), "velkar32");
+    }
+    QCoreApplication::setApplicationName(before);
 }
