@@ -18,6 +18,12 @@ constexpr const char* kMendByDeleting
     = " Para repararlos, borre este escáner de esta impresora con «Eliminar un Modo de Perfil de Corrección de "
       "Color»; después podrá crear sus modos de nuevo.";
 
+// "1 perfil", "2 perfiles".
+std::string Count(std::size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 StoreError DamagedPair(const std::string& what, const std::string& details)
 {
     return StoreError("Los archivos de los modos de este escáner con esta impresora están dañados: " + what + "."
@@ -48,14 +54,14 @@ void CheckPair(const std::filesystem::path& stem, const CModeNode& mode)
         recordSize = *size;
     }
     if (profileBytes != lines.size() * kProfileRecordSize)
-        throw DamagedPair("hay " + std::to_string(lines.size()) + " nombres de modo y "
-                              + std::to_string(profileBytes / kProfileRecordSize) + " perfiles",
+        throw DamagedPair("hay " + Count(lines.size(), "nombre de modo", "nombres de modo") + " pero "
+                              + Count(profileBytes / kProfileRecordSize, "perfil", "perfiles"),
                           datFile + ": " + std::to_string(profileBytes) + " bytes; " + modFile + ": "
                               + std::to_string(lines.size()) + " líneas");
     if (settingsBytes != lines.size() * recordSize)
-        throw DamagedPair("hay " + std::to_string(lines.size()) + " nombres de modo y "
-                              + std::to_string(recordSize ? settingsBytes / recordSize : 0)
-                              + " configuraciones de la impresora",
+        throw DamagedPair("hay " + Count(lines.size(), "nombre de modo", "nombres de modo") + " pero "
+                              + Count(recordSize ? settingsBytes / recordSize : 0, "configuración de la impresora",
+                                      "configuraciones de la impresora"),
                           dmFile + ": " + std::to_string(settingsBytes) + " bytes; " + modFile + ": "
                               + std::to_string(lines.size()) + " líneas");
     if (lines.size() >= kMaxModesPerPair)

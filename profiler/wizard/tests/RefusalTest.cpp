@@ -80,8 +80,8 @@ TEST_F(Refusals, WhatTheStoreWouldRefuseIsRefusedBeforePrinting)
                           std::filesystem::resize_file(file.path(), 2443);
           },
           "Normal",
-          "Los archivos de los modos de este escáner con esta impresora están dañados: hay 2 nombres de modo y 1 "
-          "perfiles. Para repararlos, borre este escáner de esta impresora con «Eliminar un Modo de Perfil de "
+          "Los archivos de los modos de este escáner con esta impresora están dañados: hay 2 nombres de modo pero 1 "
+          "perfil. Para repararlos, borre este escáner de esta impresora con «Eliminar un Modo de Perfil de "
           "Corrección de Color»; después podrá crear sus modos de nuevo." },
     };
     for (const Case& c : cases) {
