@@ -1,7 +1,8 @@
 #include "PatchChart.h"
 
+#include "ChartPageCheck.h"
 #include "InverseBuilder.h"
-#include "PatchSink.h"
+#include "ChartSheetSink.h"
 
 #include "ProfileProgressDialog.h"
 
@@ -13,10 +14,6 @@
 #include <ostream>
 
 namespace {
-
-// Two-channel difference in the sum of a patch that tells the chart's black
-// from the first patch of page 2 (a mid colour) on any printer.
-constexpr int kDarkestPatchTolerance = 24;
 
 std::string ReplaceArg(std::string text, std::string_view marker, const std::string& value)
 {
@@ -126,32 +123,30 @@ PatchChart::PageScan PatchChart::ScanPage(ScannerHandle& scanner, int page)
     // A page scanned again is measured afresh.
     measured_.ForgetMeasured(first, last);
 
-    PatchSink sink(&measured_);
-    sink.SetPage(page);
+    // Every position of the sheet as it lies, page 2's blank ones too, to
+    // tell which sheet it is before anything is taken.
+    MeasuredCube sheet;
+    sheet.CreateRgb(9);
+    sheet.SetLayout(kColumns, kRows);
+    ChartSheetSink sink(&sheet);
+    sink.SetPage(0);
     scanner.Scan(sink);
 
-    if (measured_.CountMeasured(first, last) != last - first) {
-        measured_.ForgetMeasured(first, last);
-        return PageScan::Incomplete;
+    switch (ChartPageCheck::Judge(sheet, page, sink.Label())) {
+    case ChartPageCheck::Sheet::ThisPage:
+        break;
+    case ChartPageCheck::Sheet::OtherPage:
+        return PageScan::OtherPage;
+    case ChartPageCheck::Sheet::Turned:
+        return PageScan::Turned;
+    case ChartPageCheck::Sheet::NotAChartPage:
+        return PageScan::NotAChartPage;
     }
-    if (!LooksLikePage(page)) {
-        measured_.ForgetMeasured(first, last);
-        return PageScan::WrongPage;
-    }
+    if (sheet.CountMeasured(0, last - first) != last - first) return PageScan::Incomplete;
+    for (int position = 0; position < last - first; ++position)
+        measured_.SetEntry(page, position % kColumns, position / kColumns, sheet.At(0, position), sheet.At(1, position),
+                           sheet.At(2, position));
     return PageScan::Complete;
-}
-
-bool PatchChart::LooksLikePage(int page) const
-{
-    // Page 1 begins with the chart's black, the darkest patch of the page;
-    // page 2 begins with a mid colour and holds far darker ones.
-    const int first = page * kPatchesPerPage;
-    const int last = first + PatchesOnPage(page);
-    auto sum = [this](int node) { return measured_.At(0, node) + measured_.At(1, node) + measured_.At(2, node); };
-    int darkest = sum(first);
-    for (int node = first; node < last; ++node) darkest = std::min(darkest, sum(node));
-    const bool startsWithBlack = sum(first) <= darkest + kDarkestPatchTolerance;
-    return page == 0 ? startsWithBlack : !startsWithBlack;
 }
 
 bool PatchChart::BuildProfile(const std::function<void(int percent)>& progress)

@@ -27,10 +27,15 @@ public:
 
     enum class PageScan {
         Complete,
-        // The page did not yield every one of its patches: scan it again.
+        // The right page, but it did not yield every one of its patches
+        // (laid off the scan area, cut short): scan it again.
         Incomplete,
-        // The page's first patch is not the one this page begins with.
-        WrongPage,
+        // The chart's other page.
+        OtherPage,
+        // A chart page turned by 180 degrees.
+        Turned,
+        // No chart page: blank, or a sheet of something else.
+        NotAChartPage,
     };
 
     int GetPageCount() const { return 2; }
@@ -46,7 +51,8 @@ public:
     // Today's date in the locale's short form, as the print run labels pages.
     static std::string TodayText();
 
-    // Scans one printed page into the measured cube; scanner exceptions pass.
+    // Scans one printed page into the measured cube, which takes it only when
+    // it is the right page read whole; scanner exceptions pass.
     PageScan ScanPage(ScannerHandle& scanner, int page);
     // Patches that page must yield (374 and 355).
     static int PatchesOnPage(int page);
@@ -81,7 +87,6 @@ public:
 private:
     void DrawPatches(PrintSurface& surface, int page);
     void DrawLabel(PrintSurface& surface);
-    bool LooksLikePage(int page) const;
 
     std::string label_;
     int dpiX_ = 0;

@@ -2,44 +2,77 @@
 
 #include "StoreError.h"
 #include "StoreNames.h"
+#include "TreeWriteLock.h"
 
 #include "platform/WindowsPath.h"
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 namespace {
 
 using namespace datatree;
 
-// The pair's files must agree before a record is added, or every later mode
-// would be read with another mode's records.
+constexpr const char* kMendByDeleting
+    = " Para repararlos, borre este escáner de esta impresora con «Eliminar un Modo de Perfil de Corrección de "
+      "Color»; después podrá crear sus modos de nuevo.";
+
+// "1 perfil", "2 perfiles".
+std::string Count(std::size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+StoreError DamagedPair(const std::string& what, const std::string& details)
+{
+    return StoreError("Los archivos de los modos de este escáner con esta impresora están dañados: " + what + "."
+                          + kMendByDeleting,
+                      details);
+}
+
+// What the store would refuse for a new mode of the pair at `stem`: the pair
+// full, the name taken, settings of another size, or files that disagree
+// (every later mode would be read with another mode's records).
 void CheckPair(const std::filesystem::path& stem, const CModeNode& mode)
 {
     const std::string prefix = stem.string();
-    const auto names = ReadWholeFile(prefix + std::string(kModeNamesExtension));
+    const std::string modFile = prefix + std::string(kModeNamesExtension);
+    const std::string datFile = prefix + std::string(kProfileExtension);
+    const std::string dmFile = prefix + std::string(kSettingsExtension);
+    const auto names = ReadWholeFile(modFile);
     const std::vector<std::string> lines = names ? ParseModeNames(*names, names->size()) : std::vector<std::string>();
-    if (lines.size() >= kMaxModesPerPair)
-        throw StoreError("Este escáner ya tiene " + std::to_string(kMaxModesPerPair)
-                         + " modos con esta impresora; borre uno antes de crear otro.");
-    if (std::find(lines.begin(), lines.end(), mode.GetName()) != lines.end())
-        throw StoreError("Ya existe un modo " + mode.GetName() + ".");
-    const auto profiles = ReadWholeFile(prefix + std::string(kProfileExtension));
-    const auto settings = ReadWholeFile(prefix + std::string(kSettingsExtension));
+    const auto profiles = ReadWholeFile(datFile);
+    const auto settings = ReadWholeFile(dmFile);
     const std::size_t profileBytes = profiles ? profiles->size() : 0;
     const std::size_t settingsBytes = settings ? settings->size() : 0;
     const std::size_t newSize = mode.GetDevMode() ? mode.GetDevMode()->Size() : 0;
     std::size_t recordSize = newSize;
     if (settingsBytes > 0) {
         const auto size = SettingsRecordSize(*settings);
-        if (!size) throw StoreError("El archivo " + prefix + kSettingsExtension.data() + " está dañado.");
+        if (!size) throw DamagedPair("la configuración de la impresora guardada no se puede leer", dmFile);
         recordSize = *size;
     }
-    if (profileBytes != lines.size() * kProfileRecordSize || settingsBytes != lines.size() * recordSize)
-        throw StoreError("Los archivos de modos de " + prefix + " no concuerdan.");
+    if (profileBytes != lines.size() * kProfileRecordSize)
+        throw DamagedPair("hay " + Count(lines.size(), "nombre de modo", "nombres de modo") + " pero "
+                              + Count(profileBytes / kProfileRecordSize, "perfil", "perfiles"),
+                          datFile + ": " + std::to_string(profileBytes) + " bytes; " + modFile + ": "
+                              + std::to_string(lines.size()) + " líneas");
+    if (settingsBytes != lines.size() * recordSize)
+        throw DamagedPair("hay " + Count(lines.size(), "nombre de modo", "nombres de modo") + " pero "
+                              + Count(recordSize ? settingsBytes / recordSize : 0, "configuración de la impresora",
+                                      "configuraciones de la impresora"),
+                          dmFile + ": " + std::to_string(settingsBytes) + " bytes; " + modFile + ": "
+                              + std::to_string(lines.size()) + " líneas");
+    if (lines.size() >= kMaxModesPerPair)
+        throw StoreError("Este escáner ya tiene " + std::to_string(kMaxModesPerPair)
+                         + " modos con esta impresora; borre uno antes de crear otro.");
+    if (std::find(lines.begin(), lines.end(), mode.GetName()) != lines.end())
+        throw StoreError("Ya existe un nombre de mod " + mode.GetName() + ". Por favor, entre otro nombre de modo.");
     // The copier reads every record of a file with the size of the first.
     if (newSize != recordSize)
-        throw StoreError("La configuración de la impresora no tiene el tamaño de la de los otros modos.");
+        throw StoreError("La configuración de la impresora no tiene el tamaño de la de los otros modos de este "
+                         "escáner; créelo con la misma impresora y el mismo controlador.");
 }
 
 }
@@ -99,6 +132,59 @@ bool CProfileDatabase::LookupScannerFile(const std::string& text, std::string& b
     return false;
 }
 
+CProfileDatabase::Place CProfileDatabase::ResolvePlace(const CPrinterNode& printer, const CScannerNode& scanner)
+{
+    const std::filesystem::path root = GetProfileRoot();
+    Place place;
+    if (!printer.GetPath().empty()) {
+        place.folder = printer.GetPath().Path();
+    } else {
+        // Another run (or another program) may have made the driver's
+        // folder since this node was made: the copier finds only the first.
+        CNodeList stored;
+        LoadPrinters(stored);
+        for (const auto& node : stored) {
+            const auto* folder = static_cast<const CPrinterNode*>(node.get());
+            if (!printer.GetDriver().empty() && folder->GetDriver() == printer.GetDriver()) {
+                place.folder = folder->GetPath().Path();
+                break;
+            }
+        }
+        if (place.folder.empty()) place.folder = root / MakeUniqueName(root, SafeFileBase(printer.GetName(), 8), "");
+    }
+
+    const std::string& description = scanner.GetDescriptionFile();
+    const std::string described = CPathString(description).GetFileName();
+    std::error_code error;
+    if (!scanner.GetPath().empty())
+        place.base = scanner.GetPath().GetFileName();
+    else if (!described.empty() && SafeFileBase(described, described.size()) == described
+             && std::filesystem::is_regular_file(platform::ResolvePath(GetScannersFolder(), description), error))
+        // The file the copier's list names the scanner by.
+        place.base = described;
+    else if (!LookupScannerFile(scanner.GetSourceName(), place.base))
+        place.base = MakeUniqueName(GetScannersFolder(), SafeFileBase(scanner.GetSourceName(), 8), kProfileExtension);
+    if (!std::filesystem::path(place.base).has_filename() || SafeFileBase(place.base, place.base.size()) != place.base)
+        throw StoreError("El nombre de archivo del escáner no es válido.", place.base);
+    return place;
+}
+
+StoreResult CProfileDatabase::CheckNewMode(const std::shared_ptr<CPrinterNode>& printer,
+                                           const std::shared_ptr<CScannerNode>& scanner,
+                                           const std::shared_ptr<CModeNode>& mode)
+{
+    if (!printer || !scanner || !mode) return StoreResult::Failed("Falta la impresora, el escáner o el modo.");
+    if (auto problem = CheckModeName(mode->GetName())) return StoreResult::Failed(*problem);
+    try {
+        const auto lock = LockTreeForReading();
+        const Place place = ResolvePlace(*printer, *scanner);
+        CheckPair(place.folder / place.base, *mode);
+        return StoreResult::Done();
+    } catch (const StoreError& error) {
+        return StoreResult::Failed(error);
+    }
+}
+
 StoreResult CProfileDatabase::CreateMode(const std::shared_ptr<CPrinterNode>& printer,
                                          const std::shared_ptr<CScannerNode>& scanner,
                                          const std::shared_ptr<CModeNode>& mode, ScannerHandle& openScanner)
@@ -108,8 +194,13 @@ StoreResult CProfileDatabase::CreateMode(const std::shared_ptr<CPrinterNode>& pr
     // Scanner exceptions pass before anything is written.
     scanner->DescribeFrom(openScanner);
 
+    std::optional<datatree::ProfileTreeLock> lock;
+    try {
+        lock.emplace(LockTreeForChange());
+    } catch (const StoreError& error) {
+        return StoreResult::Failed(error);
+    }
     GetPrinters();
-    const std::filesystem::path root = GetProfileRoot();
     const CPathString printerPathBefore = printer->GetPath();
     const CPathString scannerPathBefore = scanner->GetPath();
     const CPathString modePathBefore = mode->GetPath();
@@ -120,25 +211,12 @@ StoreResult CProfileDatabase::CreateMode(const std::shared_ptr<CPrinterNode>& pr
     if (printerAdded) store_.printers.push_back(printer);
 
     try {
-        std::filesystem::path folder;
-        if (printer->GetPath().empty())
-            folder = root / MakeUniqueName(root, SafeFileBase(printer->GetName(), 8), "");
-        else
-            folder = printer->GetPath().Path();
-
-        std::string base;
-        if (!scanner->GetPath().empty())
-            base = scanner->GetPath().GetFileName();
-        else if (!LookupScannerFile(scanner->GetSourceName(), base))
-            base = MakeUniqueName(GetScannersFolder(), SafeFileBase(scanner->GetSourceName(), 8), kProfileExtension);
-        if (!std::filesystem::path(base).has_filename() || SafeFileBase(base, base.size()) != base)
-            throw StoreError("El nombre de archivo del escáner " + base + " no es válido.");
-
-        CheckPair(folder / base, *mode);
+        const Place place = ResolvePlace(*printer, *scanner);
+        CheckPair(place.folder / place.base, *mode);
         TreeChange change;
-        printer->Save(folder.string(), change);
-        scanner->Save((folder / (base + std::string(kProfileExtension))).string(), change);
-        mode->Save((folder / (base + std::string(kModeNamesExtension))).string(), change);
+        printer->Save(place.folder.string(), change);
+        scanner->Save((place.folder / (place.base + std::string(kProfileExtension))).string(), change);
+        mode->Save((place.folder / (place.base + std::string(kModeNamesExtension))).string(), change);
         change.Commit();
         return StoreResult::Done();
     } catch (const StoreError& error) {
@@ -148,6 +226,6 @@ StoreResult CProfileDatabase::CreateMode(const std::shared_ptr<CPrinterNode>& pr
         if (modeAdded) scanner->DetachChild(mode.get());
         if (scannerAdded) printer->DetachChild(scanner.get());
         if (printerAdded) std::erase(store_.printers, printer);
-        return StoreResult::Failed(error.what());
+        return StoreResult::Failed(error);
     }
 }

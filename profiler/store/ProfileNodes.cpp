@@ -2,6 +2,7 @@
 
 #include "StoreError.h"
 #include "StoreNames.h"
+#include "TreeWriteLock.h"
 
 #include "platform/WindowsPath.h"
 #include "scanner/DriverScanner.h"
@@ -57,6 +58,7 @@ void CProfileNode::Save(const CPathString& path, TreeChange& change)
 
 void CProfileNode::Delete()
 {
+    const auto lock = LockTreeForChange();
     const std::filesystem::path index = path_.Path();
     if (!std::filesystem::exists(index)) return;
     std::vector<std::string> lines = ReadModeLines(index);
@@ -131,6 +133,7 @@ void CModeNode::Save(const CPathString& path, TreeChange& change)
 
 void CModeNode::Delete()
 {
+    const auto lock = LockTreeForChange();
     const auto modFile = WithExtension(path_, kModeNamesExtension);
     const auto datFile = WithExtension(path_, kProfileExtension);
     const auto dmFile = WithExtension(path_, kSettingsExtension);
@@ -149,15 +152,16 @@ void CModeNode::Delete()
         change.Commit();
         return;
     }
-    const std::size_t count = names.size() + 1;
-    const auto profiles = ReadWholeFile(datFile);
-    const auto settings = ReadWholeFile(dmFile);
-    const std::size_t settingsSize = settings ? SettingsRecordSize(*settings).value_or(0) : 0;
-    if (!profiles || profiles->size() != count * kProfileRecordSize || settingsSize == 0
-        || settings->size() != count * settingsSize)
-        throw StoreError("Los archivos de modos de " + path_.GetStem() + " no concuerdan; no se ha borrado nada.");
-    change.ReplaceFile(datFile, WithoutRecord(*profiles, kProfileRecordSize, index), path_.GetStem() + ".new");
-    change.ReplaceFile(dmFile, WithoutRecord(*settings, settingsSize, index), path_.GetStem() + ".ndm");
+    // Whatever the pair's files hold, the mode's line goes, and its records
+    // where they are there: a pair whose files disagree is mended by deleting
+    // its modes, never locked.
+    if (const auto profiles = ReadWholeFile(datFile); profiles && profiles->size() >= (index + 1) * kProfileRecordSize)
+        change.ReplaceFile(datFile, WithoutRecord(*profiles, kProfileRecordSize, index), path_.GetStem() + ".new");
+    if (const auto settings = ReadWholeFile(dmFile)) {
+        const std::size_t size = SettingsRecordSize(*settings).value_or(0);
+        if (size > 0 && settings->size() >= (index + 1) * size)
+            change.ReplaceFile(dmFile, WithoutRecord(*settings, size, index), path_.GetStem() + ".ndm");
+    }
     change.ReplaceFile(modFile, WriteModeNames(names), path_.GetStem() + ".nmd");
     change.Commit();
 }
@@ -225,11 +229,20 @@ void CScannerNode::Save(const CPathString& path, TreeChange& change)
 
 void CScannerNode::Delete()
 {
-    EnsureChildren();
-    while (!children_.empty()) {
-        children_.front()->Delete();
-        children_.erase(children_.begin());
+    const auto lock = LockTreeForChange();
+    children_.clear();
+    if (path_.empty()) return;
+    // Every file of the pair, whether its modes can still be read or not, and
+    // what an interrupted change left of them. The description stays.
+    TreeChange change;
+    for (std::string_view extension :
+         { kModeNamesExtension, kProfileExtension, kSettingsExtension, std::string_view(".new"),
+           std::string_view(".ndm"), std::string_view(".nmd") }) {
+        const auto file = WithExtension(path_, extension);
+        std::error_code error;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error))) change.RemoveFile(file);
     }
+    change.Commit();
 }
 
 // --- CPrinterNode -------------------------------------------------------
@@ -272,18 +285,17 @@ void CPrinterNode::LoadScanners()
 
 void CPrinterNode::Delete()
 {
+    const auto lock = LockTreeForChange();
     const std::filesystem::path folder = path_.Path();
     if (path_.empty() || !IsDirectlyInside(folder, GetProfileRoot()))
-        throw StoreError("La carpeta " + path_ + " no está en el árbol de perfiles; no se ha borrado.");
-    EnsureChildren();
-    while (!children_.empty()) {
-        children_.front()->Delete();
-        children_.erase(children_.begin());
-    }
+        throw StoreError("La carpeta de esta impresora no está en el árbol de perfiles; no se ha borrado.",
+                         path_.empty() ? std::string("(sin carpeta)") : std::string(path_));
+    // Every file of the folder goes, so the pairs go whatever their files
+    // hold.
+    children_.clear();
     StoreFileSystem& fileSystem = ActiveStoreFileSystem();
     auto remove = [&](const std::filesystem::path& file) {
-        if (auto error = fileSystem.RemoveFile(file))
-            throw StoreError("No se puede borrar " + file.string() + ": " + error.message());
+        if (auto error = fileSystem.RemoveFile(file)) throw StoreError::FromSystem("No se puede borrar", file, error);
     };
     if (std::filesystem::exists(folder / kCapsFileName)) remove(folder / kCapsFileName);
     CDirEntryIterator entries(folder);
@@ -295,7 +307,7 @@ void CPrinterNode::Delete()
     // A folder that still holds folders of its own (an installation's
     // settings) stays; nothing lists it without its caps.dat.
     if (auto error = fileSystem.RemoveFolder(folder); error && error != std::errc::directory_not_empty)
-        throw StoreError("No se puede borrar la carpeta " + folder.string() + ": " + error.message());
+        throw StoreError::FromSystem("No se puede borrar la carpeta", folder, error);
 }
 
 // --- iterators ----------------------------------------------------------

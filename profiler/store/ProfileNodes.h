@@ -34,8 +34,8 @@ public:
     virtual void Assign(const CProfileNode& other) { name_ = other.name_; }
     // Writes the node's files as one step of `change`; throws StoreError.
     virtual void Save(const CPathString& path, TreeChange& change);
-    // Removes the node's files from the tree; throws StoreError and then
-    // leaves them as they were.
+    // Removes the node's files from the tree, under the tree's lock, whatever
+    // they hold; throws StoreError and then leaves them as they were.
     virtual void Delete();
     // The child's Delete, then its removal from the list; 0 when the node is
     // not a child.
@@ -103,6 +103,11 @@ public:
     void SetSourceName(std::string sourceText) { sourceText_ = std::move(sourceText); }
     bool IsTwain() const { return twain_; }
     void SetTwain(bool twain) { twain_ = twain; }
+    // The installation's description file that the scanner list named for
+    // this scanner (a driver scanner's model, a mapped TWAIN source), by
+    // which the copier finds the pair's files; empty when there is none.
+    const std::string& GetDescriptionFile() const { return descriptionFile_; }
+    void SetDescriptionFile(std::string fileName) { descriptionFile_ = std::move(fileName); }
     void LoadModes();
     // A new handle on this scanner, for the caller.
     std::unique_ptr<ScannerHandle> CreateScanner() const;
@@ -112,6 +117,7 @@ public:
 
 private:
     std::string sourceText_;
+    std::string descriptionFile_;
     bool twain_ = true;
     std::optional<datatree::ScannerDescription> description_;
 };

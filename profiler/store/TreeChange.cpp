@@ -42,7 +42,7 @@ void TreeChange::Undo()
 void TreeChange::Fail(std::string_view action, const std::filesystem::path& path, std::error_code error)
 {
     Undo();
-    throw StoreError(std::string(action) + " " + path.string() + ": " + error.message());
+    throw StoreError::FromSystem(action, path, error);
 }
 
 void TreeChange::MakeFolders(const std::filesystem::path& folder)

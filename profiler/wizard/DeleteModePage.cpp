@@ -13,6 +13,26 @@ namespace {
 
 constexpr int kNodeRole = Qt::UserRole;
 
+std::string Text(const QTreeWidgetItem* item) { return item->text(0).toStdString(); }
+
+// A folder is named by the driver text its printers share: the person knows
+// the printers by their queues' names.
+std::map<std::string, std::string> QueueNamesByDriver(const WizardServices& services)
+{
+    std::map<std::string, std::string> labels;
+    if (!services.listPrinters) return labels;
+    try {
+        for (const PrinterInfo& printer : services.listPrinters()) {
+            if (printer.GetDriver().empty()) continue;
+            std::string& label = labels[printer.GetDriver()];
+            label += (label.empty() ? "" : ", ") + printer.name;
+        }
+    } catch (const std::exception&) {
+        labels.clear();
+    }
+    return labels;
+}
+
 }
 
 CModeTree::CModeTree(QWidget* parent) : QTreeWidget(parent)
@@ -22,12 +42,17 @@ CModeTree::CModeTree(QWidget* parent) : QTreeWidget(parent)
     setDragEnabled(false);
 }
 
-void CModeTree::FillModeTree(const CNodeList& nodes, QTreeWidgetItem* parent)
+void CModeTree::FillModeTree(const CNodeList& nodes, QTreeWidgetItem* parent,
+                             const std::map<std::string, std::string>& printerLabels)
 {
     for (const auto& node : nodes) {
         shown_.push_back(node);
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
-        item->setText(0, QString::fromStdString(node->GetName()));
+        std::string label = node->GetName();
+        if (const auto* printer = dynamic_cast<const CPrinterNode*>(node.get()); printer && !parent)
+            if (const auto found = printerLabels.find(printer->GetDriver()); found != printerLabels.end())
+                label = found->second;
+        item->setText(0, QString::fromStdString(label));
         item->setData(0, kNodeRole, QVariant::fromValue(static_cast<void*>(node.get())));
         CNodeList children;
         node->GetChildren(children);
@@ -58,7 +83,7 @@ void CDeleteModePage::OnShown()
     CMessageWnd wait("Getting Profile Informaion");
     tree_->clear();
     try {
-        tree_->FillModeTree(data_.database.GetPrinters(), nullptr);
+        tree_->FillModeTree(data_.database.GetPrinters(), nullptr, QueueNamesByDriver(services_));
         tree_->expandAll();
     } catch (const std::exception&) {
         services_.message(this, "Se ha producido un error al obtener información del perfil.");
@@ -70,10 +95,13 @@ int CDeleteModePage::OnWizardNext()
     SheetBusy busy(Sheet());
     try {
         if (DeleteSelectedTreeItem() == 1) return CWizardPage::OnWizardNext();
+    } catch (const StoreError& error) {
+        services_.messageWithDetails(
+            this, std::string("Se ha producido un error al eliminar el modo/perfil seleccionado.\n") + error.what(),
+            error.Details());
     } catch (const std::exception& error) {
-        std::string text = "Se ha producido un error al eliminar el modo/perfil seleccionado.";
-        if (*error.what()) text += std::string("\n") + error.what();
-        services_.message(this, text);
+        services_.messageWithDetails(this, "Se ha producido un error al eliminar el modo/perfil seleccionado.",
+                                     error.what());
     }
     return -1;
 }
@@ -87,13 +115,13 @@ int CDeleteModePage::DeleteSelectedTreeItem()
     QTreeWidgetItem* grandparentItem = parentItem ? parentItem->parent() : nullptr;
     std::string question;
     if (grandparentItem) {
-        SubstituteArgs3(question, "¿Borrar el modo %1 para el escáner %2 y la impresora %3?", node->GetName(),
-                        CModeTree::NodeOf(parentItem)->GetName(), CModeTree::NodeOf(grandparentItem)->GetName());
+        SubstituteArgs3(question, "¿Borrar el modo %1 para el escáner %2 y la impresora %3?", Text(item),
+                        Text(parentItem), Text(grandparentItem));
     } else if (parentItem) {
-        SubstituteArgs2(question, "¿Borrar todos los modos para el escáner %1 y la impresora %2?", node->GetName(),
-                        CModeTree::NodeOf(parentItem)->GetName());
+        SubstituteArgs2(question, "¿Borrar todos los modos para el escáner %1 y la impresora %2?", Text(item),
+                        Text(parentItem));
     } else {
-        SubstituteArgs1(question, "¿Borrar todos los escáneres y modos para la impresora %1?", node->GetName());
+        SubstituteArgs1(question, "¿Borrar todos los escáneres y modos para la impresora %1?", Text(item));
     }
     if (!services_.askYesNo(this, question)) return 0;
     if (parentItem) {

@@ -5,13 +5,19 @@
 
 #include <QTreeWidget>
 
+#include <map>
+#include <string>
+
 // The stored printers, their scanners and their modes; every item keeps its
 // store node.
 class CModeTree : public QTreeWidget {
 public:
     explicit CModeTree(QWidget* parent = nullptr);
 
-    void FillModeTree(const CNodeList& nodes, QTreeWidgetItem* parent);
+    // Printers at the root are shown by `printerLabels` of their driver text
+    // when it has one (the installed queues that print through the folder).
+    void FillModeTree(const CNodeList& nodes, QTreeWidgetItem* parent,
+                      const std::map<std::string, std::string>& printerLabels = {});
     static CProfileNode* NodeOf(const QTreeWidgetItem* item);
 
 private:

@@ -32,6 +32,50 @@ constexpr const char* kScanError
 
 }
 
+void TellRefusal(QWidget* parent, const WizardServices& services, const StoreResult& refused)
+{
+    if (refused.Details().empty())
+        services.message(parent, refused.Reason());
+    else
+        services.messageWithDetails(parent, refused.Reason(), refused.Details());
+}
+
+std::string SheetMessage(PatchChart::PageScan scanned, int chartPage, int chartPageCount)
+{
+    const std::string wanted = std::to_string(chartPage + 1);
+    const std::string other = std::to_string(chartPageCount - chartPage);
+    std::string text;
+    switch (scanned) {
+    case PatchChart::PageScan::Complete:
+        break;
+    case PatchChart::PageScan::OtherPage:
+        SubstituteArgs2(text,
+                        "La hoja escaneada es la página %2 de los patrones. Ponga en el escáner la página %1 y "
+                        "pulse Siguiente.",
+                        wanted, other);
+        break;
+    case PatchChart::PageScan::Turned:
+        SubstituteArgs1(text,
+                        "La hoja escaneada está girada media vuelta. Ponga en el escáner la página %1 de los "
+                        "patrones con la línea de texto roja en el lado opuesto y pulse Siguiente.",
+                        wanted);
+        break;
+    case PatchChart::PageScan::NotAChartPage:
+        SubstituteArgs1(text,
+                        "La hoja escaneada no es una página de los patrones de corrección de color. Ponga en el "
+                        "escáner la página %1 de los patrones y pulse Siguiente.",
+                        wanted);
+        break;
+    case PatchChart::PageScan::Incomplete:
+        SubstituteArgs1(text,
+                        "No se ha podido leer entera la página %1 de los patrones. Póngala recta, con su esquina "
+                        "superior izquierda en la esquina del escáner, y pulse Siguiente.",
+                        wanted);
+        break;
+    }
+    return text;
+}
+
 CModePage::CModePage(WizardData& data, const WizardServices& services)
     : CWizardPage(kTemplate), data_(data), services_(services), edit_(new QLineEdit(this)),
       setup_(new QPushButton(QStringLiteral("Configurar Impresora..."), this))
@@ -51,8 +95,9 @@ CModePage::CModePage(WizardData& data, const WizardServices& services)
 
 std::optional<platform::DevModeRecord> CModePage::PrinterSettings() const
 {
-    if (chosen_ && chosenFor_ == data_.printer->GetName()) return chosen_;
-    return GetPrinterDevMode(data_.printer->GetName(), data_.printer->GetDriver(), data_.printer->GetPort());
+    const PrinterInfo& queue = data_.printerQueue;
+    if (chosen_ && chosenFor_ == queue.name) return chosen_;
+    return GetPrinterDevMode(queue.name, queue.GetDriver(), queue.GetPort());
 }
 
 void CModePage::OnPrinterSetup()
@@ -64,16 +109,17 @@ void CModePage::OnPrinterSetup()
         return;
     }
     std::vector<int> resolutions;
-    if (const auto listed = platform::ActiveSpooler().Resolutions(data_.printer->GetName(), &*settings))
+    const std::string& queue = data_.printerQueue.name;
+    if (const auto listed = platform::ActiveSpooler().Resolutions(queue, &*settings))
         for (const platform::ResolutionInfo& r : *listed) resolutions.push_back(r.x);
-    PrinterOptionsDialog dialog(ReadQueueOptions(data_.printer->GetName(), resolutions), *settings, this);
+    PrinterOptionsDialog dialog(ReadQueueOptions(queue, resolutions), *settings, this);
     if (!services_.runOptionsDialog(dialog)) return;
     if (!dialog.Apply()) {
         services_.message(this, "Las opciones elegidas no caben en la configuración de la impresora.");
         return;
     }
     chosen_ = dialog.Record();
-    chosenFor_ = data_.printer->GetName();
+    chosenFor_ = queue;
 }
 
 int CModePage::OnWizardNext()
@@ -103,14 +149,20 @@ int CModePage::OnWizardNext()
             services_.message(this, "Se ha producido un error al obtener información de la impresora.");
             return -1;
         }
-        auto dc = platform::ActiveSpooler().CreateDC(data_.printer->GetName(), &*settings);
+        auto dc = platform::ActiveSpooler().CreateDC(data_.printerQueue.name, &*settings);
         if (!dc) {
             services_.message(this, "Se ha producido un error al obtener información de la impresora.");
             return -1;
         }
         auto mode = std::make_shared<CModeNode>(name);
-        mode->SetPrinterDC(std::move(dc));
         mode->SetDevMode(std::move(settings));
+        // What the store would refuse after both chart pages were printed
+        // and scanned is refused now.
+        if (const StoreResult allowed = data_.database.CheckNewMode(data_.printer, data_.scanner, mode); !allowed) {
+            TellRefusal(this, services_, allowed);
+            return -1;
+        }
+        mode->SetPrinterDC(std::move(dc));
         data_.mode = std::move(mode);
         return 0;
     } catch (const std::exception&) {
@@ -137,8 +189,7 @@ int CPrintChartPage::OnWizardNext()
         platform::DeviceContext* dc = data_.mode ? data_.mode->GetPrinterDC() : nullptr;
         if (!dc) throw std::runtime_error("no printer device context");
         PrinterDocument document(*dc);
-        data_.mode->chart.PrintChart(document, data_.printer->GetName(), data_.mode->GetName(),
-                                     PatchChart::TodayText());
+        data_.mode->chart.PrintChart(document, data_.printerQueue.name, data_.mode->GetName(), PatchChart::TodayText());
         return 0;
     } catch (const std::exception& error) {
         services_.messageWithDetails(this,
@@ -205,8 +256,13 @@ int CScanChartPage::OnWizardNext()
     try {
         if (!data_.mode || !data_.scannerHandle) throw std::runtime_error("no scanner");
         PatchChart& chart = data_.mode->chart;
-        if (chart.ScanPage(*data_.scannerHandle, chartPage_) != PatchChart::PageScan::Complete)
-            throw std::runtime_error("the page was not read whole");
+        const PatchChart::PageScan scanned = chart.ScanPage(*data_.scannerHandle, chartPage_);
+        if (scanned != PatchChart::PageScan::Complete) {
+            // The scanner worked: the sheet is wrong or laid wrong.
+            services_.message(this, SheetMessage(scanned, chartPage_, chartPageCount_));
+            UpdateText();
+            return -1;
+        }
         if (chartPage_ + 1 < chartPageCount_) {
             ++chartPage_;
             UpdateText();
@@ -214,7 +270,7 @@ int CScanChartPage::OnWizardNext()
         }
         std::string text;
         SubstituteArgs3(text, "Crear el modo %1 para la impresora %2 y el escáner %3.", data_.mode->GetName(),
-                        data_.printer->GetName(), data_.scanner->GetName());
+                        data_.printerQueue.name, data_.scanner->GetName());
         CMessageWnd wait(text);
         // A chart that was not measured whole builds no profile: nothing of
         // it is stored.
@@ -229,7 +285,7 @@ int CScanChartPage::OnWizardNext()
         const StoreResult stored
             = data_.database.CreateMode(data_.printer, data_.scanner, data_.mode, *data_.scannerHandle);
         if (!stored) {
-            services_.message(this, stored.Reason());
+            TellRefusal(this, services_, stored);
             return -1;
         }
         return CWizardPage::OnWizardNext();

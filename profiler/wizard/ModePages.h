@@ -48,6 +48,13 @@ private:
     const WizardServices& services_;
 };
 
+// The store's refusal as a box: its text, and its details when it has them.
+void TellRefusal(QWidget* parent, const WizardServices& services, const StoreResult& refused);
+
+// What the person is told when a scanned sheet is not the chart page asked
+// for (0 or 1 of `chartPageCount`), or was not read whole.
+std::string SheetMessage(PatchChart::PageScan scanned, int chartPage, int chartPageCount);
+
 // Scans the printed chart pages one by one, builds the profile and stores the
 // mode.
 class CScanChartPage : public CWizardPage {

@@ -2,6 +2,8 @@
 
 #include "MessageWnd.h"
 
+#include "platform/WindowsPath.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <filesystem>
 
 namespace {
 
@@ -45,6 +48,27 @@ template <typename Element> const Element* Selected(const QListWidget* list, con
     const int index = item->data(kIndexRole).toInt();
     if (index < 0 || index >= static_cast<int>(elements.size())) return nullptr;
     return &elements[static_cast<std::size_t>(index)];
+}
+
+// The printer's stored scanner for a list entry: the one whose files are
+// named after the description file the entry names (as the copier finds
+// them), else the one of the entry's name.
+std::shared_ptr<CScannerNode> StoredScanner(CPrinterNode& printer, const DetectedScanner& entry)
+{
+    std::error_code error;
+    const bool described = !entry.scannerFile.empty()
+        && std::filesystem::is_regular_file(platform::ResolvePath(GetScannersFolder(), entry.scannerFile), error);
+    CNodeList scanners;
+    printer.GetChildren(scanners);
+    const std::string base = CPathString(entry.scannerFile).GetFileName();
+    for (const auto& node : scanners) {
+        auto scanner = std::dynamic_pointer_cast<CScannerNode>(node);
+        if (!scanner) continue;
+        if (described ? platform::EqualsIgnoringCase(scanner->GetPath().GetFileName(), base)
+                      : scanner->GetName() == entry.displayName)
+            return scanner;
+    }
+    return nullptr;
 }
 
 }
@@ -182,6 +206,7 @@ int CPrinterPage::OnWizardNext()
         if (!node) node = std::make_shared<CPrinterNode>(chosen->name);
         node->SetDriver(chosen->GetDriver());
         node->SetPort(chosen->GetPort());
+        data_.printerQueue = *chosen;
         data_.printer = std::move(node);
         return 0;
     } catch (const std::exception&) {
@@ -237,8 +262,9 @@ int CScannerPage::OnWizardNext()
             return -1;
         }
         const DetectedScanner chosen = *entry;
-        auto found = std::dynamic_pointer_cast<CScannerNode>(data_.printer->FindChild(chosen.displayName));
-        auto node = found ? found : std::make_shared<CScannerNode>(chosen.displayName);
+        auto node = StoredScanner(*data_.printer, chosen);
+        if (!node) node = std::make_shared<CScannerNode>(chosen.displayName);
+        node->SetDescriptionFile(chosen.scannerFile);
         // The source is carried by the entry: device names have colons of
         // their own, so the display text cannot be cut back into one.
         const bool twain = chosen.kind != DetectedScanner::DriverKind;

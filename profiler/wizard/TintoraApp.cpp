@@ -6,6 +6,10 @@
 
 #include "platform/WinHelp.h"
 
+#include <QCoreApplication>
+
+QString ProgramName() { return QCoreApplication::applicationName(); }
+
 CSheetApp::~CSheetApp() = default;
 
 bool CSheetApp::InitInstance()
@@ -31,7 +35,7 @@ void CSheetApp::DeletePages()
 }
 
 CTintoraApp::CTintoraApp(ProfileStore& store, WizardServices services)
-    : CWizardApp(QStringLiteral("Tintora")), services_(std::move(services)), data_(store)
+    : CWizardApp(ProgramName()), services_(std::move(services)), data_(store)
 {
 }
 

@@ -5,6 +5,10 @@
 
 #include <memory>
 
+// The program's name, the program file's own ("velkar32"): the sheet's
+// caption and every message box's.
+QString ProgramName();
+
 // A program that is one sheet: made, filled with pages, run modally, emptied.
 class CSheetApp {
 public:

@@ -43,6 +43,10 @@ struct WizardData {
     explicit WizardData(ProfileStore& store) : database(store) { }
 
     CProfileDatabase database;
+    // The installed printer chosen on the printer page: the queue that prints
+    // the chart and gives the settings, whichever stored folder `printer`
+    // stands for (a folder is known by its driver text, not by a queue).
+    PrinterInfo printerQueue;
     std::shared_ptr<CPrinterNode> printer;
     std::shared_ptr<CScannerNode> scanner;
     std::shared_ptr<CModeNode> mode;

@@ -1,6 +1,7 @@
 #include "WizardData.h"
 
 #include "PrinterOptionsDialog.h"
+#include "TintoraApp.h"
 
 #include "scanner/DriverScanner.h"
 #include "scanner/ScannerListLoader.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-QString Title() { return QStringLiteral("Tintora"); }
+QString Title() { return ProgramName(); }
 
 }
 

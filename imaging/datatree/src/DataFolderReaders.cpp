@@ -1,4 +1,5 @@
 #include "imaging/DataFolderReaders.h"
+#include "imaging/ProfileTreeLock.h"
 
 #include "imaging/ScannerFileName.h"
 #include "platform/Folders.h"
@@ -181,12 +182,21 @@ std::optional<std::filesystem::path> ProfileFile(std::string_view printerName, s
     return platform::ResolvePath(base->parent_path(), base->filename().string() + std::string(extension));
 }
 
+// Every reading of the tree waits for a change of it to end (the profile
+// builder changes it under the exclusive lock).
+platform::Fallible<ProfileTreeLock> ReadingLock()
+{
+    return ProfileTreeLock::Take(ProfileTreeLock::Kind::Shared, ProfileTreeLock::kReaderPatience);
+}
+
 }
 
 std::filesystem::path GetDataDirectory() { return platform::ResolvePath(platform::ProgramDirectory(), kDataFolder); }
 
 Outcome ReadPrinterCaps(std::string_view printerFolder, PrinterCaps& caps)
 {
+    const auto lock = ReadingLock();
+    if (!lock) return lock.Answer();
     auto folder = PrinterFolderPath(printerFolder);
     if (!folder) return NotAFolderName(printerFolder);
     const std::filesystem::path path = platform::ResolvePath(*folder, kCapsFileName);
@@ -201,6 +211,8 @@ Outcome ReadPrinterCaps(std::string_view printerFolder, PrinterCaps& caps)
 
 std::optional<std::string> FindPrinterFolder(std::string_view printerName)
 {
+    const auto lock = ReadingLock();
+    if (!lock) return std::nullopt;
     if (printerName.empty()) return std::nullopt;
     std::vector<std::string> folders = ListProfileFolders();
     std::vector<std::string> readable;
@@ -238,6 +250,8 @@ int CountScannerFiles() { return static_cast<int>(ListScannerFiles().size()); }
 
 Outcome ReadScannerFile(std::string_view fileName, ScannerCapsRecord& record)
 {
+    const auto lock = ReadingLock();
+    if (!lock) return lock.Answer();
     if (!IsPlainName(fileName)) return NotAFileName(fileName);
     const std::filesystem::path path = platform::ResolvePath(ScannersRoot(), fileName);
     auto text = ReadHead(path, kScannerTextLimit);
@@ -321,6 +335,8 @@ std::filesystem::path BuildDevModePath(std::string_view printerName, std::string
 Outcome ReadPrinterSettings(std::string_view printerFolder, int recordIndex, std::vector<std::uint8_t>& record,
                             std::optional<std::string_view> fileName)
 {
+    const auto lock = ReadingLock();
+    if (!lock) return lock.Answer();
     record.clear();
     if (recordIndex < 0 || recordIndex > kMaxRecordIndex) return IndexOutsideRecords(recordIndex);
     std::filesystem::path path;
@@ -347,6 +363,8 @@ Outcome ReadPrinterSettings(std::string_view printerFolder, int recordIndex, std
 Outcome ReadProfile(std::string_view profileFolder, std::string_view scannerModel, int modeIndex,
                     std::span<std::uint8_t, 2443> record)
 {
+    const auto lock = ReadingLock();
+    if (!lock) return lock.Answer();
     if (profileFolder.empty()) return Outcome::Failed("no printer folder");
     if (scannerModel.empty()) return Outcome::Failed("no scanner model");
     if (modeIndex < 0 || modeIndex > kMaxRecordIndex) return IndexOutsideRecords(modeIndex);
@@ -365,6 +383,8 @@ Outcome ReadProfile(std::string_view profileFolder, std::string_view scannerMode
 Outcome ReadProfileRecord(std::string_view scannerFile, std::string_view printerFolder, int recordIndex,
                           std::span<std::uint8_t, 2443> record)
 {
+    const auto lock = ReadingLock();
+    if (!lock) return lock.Answer();
     if (recordIndex < 0) return IndexOutsideRecords(recordIndex);
     std::string name(scannerFile);
     bool hasExtension
@@ -382,6 +402,8 @@ Outcome ReadProfileRecord(std::string_view scannerFile, std::string_view printer
 
 Outcome ReadModeNames(PrinterCaps& caps, std::string_view scannerName)
 {
+    const auto lock = ReadingLock();
+    if (!lock) return lock.Answer();
     if (caps.formatVersion != 2) return Outcome::Failed("the capability file names its media itself");
     std::vector<std::string> names;
     Outcome answer = Outcome::Done();

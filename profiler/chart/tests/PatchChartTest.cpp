@@ -153,14 +153,15 @@ TEST_F(ChartScanTest, APageThatDidNotYieldAllItsPatchesMustBeScannedAgain)
     blank.fill(Qt::white);
     const QImage cut = ChartAt120Dpi(0).copy(0, 0, 960, 700); // the scan ended early
     for (const QImage* image : { static_cast<const QImage*>(&blank), &cut }) {
-        EXPECT_EQ(PatchChart::PageScan::Incomplete, Scan(*image, 0));
+        EXPECT_EQ(image == &cut ? PatchChart::PageScan::Incomplete : PatchChart::PageScan::NotAChartPage,
+                  Scan(*image, 0));
         EXPECT_EQ(0, chart.Measured().CountMeasured(0, 374));
         EXPECT_FALSE(chart.BuildProfile());
         EXPECT_FALSE(chart.GetRecord().has_value());
     }
     // A page scanned again after a failure is measured afresh.
     ASSERT_EQ(PatchChart::PageScan::Complete, Scan(ChartAt120Dpi(0), 0));
-    EXPECT_EQ(PatchChart::PageScan::Incomplete, Scan(blank, 1));
+    EXPECT_EQ(PatchChart::PageScan::NotAChartPage, Scan(blank, 1));
     EXPECT_FALSE(chart.Measured().IsComplete());
     EXPECT_FALSE(chart.BuildProfile());
     ASSERT_EQ(PatchChart::PageScan::Complete, Scan(ChartAt120Dpi(1), 1));
@@ -169,10 +170,10 @@ TEST_F(ChartScanTest, APageThatDidNotYieldAllItsPatchesMustBeScannedAgain)
 
 TEST_F(ChartScanTest, PagesScannedInTheWrongOrderAreCaught)
 {
-    EXPECT_EQ(PatchChart::PageScan::WrongPage, Scan(ChartAt120Dpi(1), 0));
+    EXPECT_EQ(PatchChart::PageScan::OtherPage, Scan(ChartAt120Dpi(1), 0));
     EXPECT_EQ(0, chart.Measured().CountMeasured(0, 729));
     ASSERT_EQ(PatchChart::PageScan::Complete, Scan(ChartAt120Dpi(0), 0));
-    EXPECT_EQ(PatchChart::PageScan::WrongPage, Scan(ChartAt120Dpi(0), 1));
+    EXPECT_EQ(PatchChart::PageScan::OtherPage, Scan(ChartAt120Dpi(0), 1));
     EXPECT_EQ(374, chart.Measured().CountMeasured(0, 729));
     EXPECT_FALSE(chart.BuildProfile());
 }

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -170,18 +171,113 @@ TEST_F(ModeStore, DeletingANameNotInTheFileChangesNothing)
     EXPECT_EQ(Snapshot(), before);
 }
 
-TEST_F(ModeStore, DeletingFromPairFilesThatDisagreeChangesNothing)
+// A pair whose files disagree can be deleted at each level, and refuses new
+// modes with a message that says deleting it mends it.
+struct Damage {
+    const char* what;
+    std::function<void(const std::filesystem::path& stem)> damage;
+};
+
+const Damage kDamages[] = {
+    { "a profile record short", [](const auto& stem) { std::filesystem::resize_file(stem.string() + ".dat", 2443); } },
+    { "a profile record cut",
+      [](const auto& stem) { std::filesystem::resize_file(stem.string() + ".dat", 2443 + 100); } },
+    { "a name missing",
+      [](const auto& stem) { std::ofstream(stem.string() + ".mod", std::ios::binary) << "Uno\r\n"; } },
+    { "no names", [](const auto& stem) { std::filesystem::remove(stem.string() + ".mod"); } },
+    { "settings unreadable",
+      [](const auto& stem) { std::ofstream(stem.string() + ".dm", std::ios::binary) << "roto"; } },
+};
+
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.what; }
+
+class DamagedPair : public StoreFixture, public ::testing::WithParamInterface<Damage> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Store(office_, "TWAIN: Plano 600", "Plano 600", NewMode("Uno", 1)));
+        ASSERT_TRUE(Store(office_, "TWAIN: Plano 600", "Plano 600", NewMode("Dos", 2)));
+        GetParam().damage(Stem());
+    }
+    std::filesystem::path Stem() const { return Root() / "Oficin" / "Plano "; }
+    bool PairFileLeft() const
+    {
+        for (const char* extension : { ".mod", ".dat", ".dm", ".new", ".ndm", ".nmd" })
+            if (std::filesystem::exists(Stem().string() + extension)) return true;
+        return false;
+    }
+    std::shared_ptr<CProfileNode> Scanner()
+    {
+        store_ = ProfileStore {};
+        return NewPrinter(office_)->FindChild("TWAIN: Plano 600");
+    }
+};
+
+TEST_P(DamagedPair, NewModesAreRefusedWithTheWayOut)
 {
-    ASSERT_TRUE(Store(office_, "TWAIN: Plano 600", "Plano 600", NewMode("Uno", 1)));
-    ASSERT_TRUE(Store(office_, "TWAIN: Plano 600", "Plano 600", NewMode("Dos", 2)));
-    std::filesystem::resize_file(Root() / "Oficin" / "Plano .dat", 2443 + 100);
     const auto before = Snapshot();
-    auto scanner = NewPrinter(office_)->FindChild("TWAIN: Plano 600");
-    auto mode = scanner->FindChild("Uno");
-    EXPECT_THROW(scanner->RemoveChild(mode.get()), StoreError);
+    auto printer = NewPrinter(office_);
+    auto scanner = NewScanner(printer, "TWAIN: Plano 600", "Plano 600");
+    auto mode = NewMode("Tres", 3);
+    for (const StoreResult& result :
+         { database_.CheckNewMode(printer, scanner, mode), database_.CreateMode(printer, scanner, mode, *handle_) }) {
+        EXPECT_FALSE(result);
+        EXPECT_EQ(
+            result.Reason().rfind("Los archivos de los modos de este escáner con esta impresora están dañados", 0), 0u)
+            << result.Reason();
+        EXPECT_NE(result.Reason().find("borre este escáner de esta impresora"), std::string::npos);
+        EXPECT_EQ(result.Reason().find(Root().string()), std::string::npos) << "the path belongs in the details";
+        EXPECT_NE(result.Details().find("Plano "), std::string::npos) << result.Details();
+    }
     EXPECT_EQ(Snapshot(), before);
-    EXPECT_TRUE(scanner->FindChild("Uno"));
 }
+
+TEST_P(DamagedPair, DeletingAModeWorksOnWhatIsThere)
+{
+    auto scanner = Scanner();
+    ASSERT_TRUE(scanner);
+    CNodeList modes;
+    scanner->GetChildren(modes);
+    if (modes.empty()) {
+        // Without its names the pair lists no mode: the scanner level deletes it.
+        EXPECT_STREQ(GetParam().what, "no names");
+        return;
+    }
+    EXPECT_NO_THROW(scanner->RemoveChild(modes.front().get()));
+    const auto after = Scanner();
+    CNodeList left;
+    if (after) after->GetChildren(left);
+    EXPECT_EQ(left.size(), modes.size() - 1);
+    for (const auto& mode : left) EXPECT_NE(mode->GetName(), modes.front()->GetName());
+}
+
+TEST_P(DamagedPair, DeletingTheScannerRemovesThePairAndMendsIt)
+{
+    auto printer = NewPrinter(office_);
+    auto scanner = printer->FindChild("TWAIN: Plano 600");
+    ASSERT_TRUE(scanner);
+    EXPECT_NO_THROW(printer->RemoveChild(scanner.get()));
+    EXPECT_FALSE(PairFileLeft());
+    EXPECT_FALSE(Scanner());
+    EXPECT_TRUE(std::filesystem::exists(Scanners() / "Plano .dat"));
+    // Mended: the scanner takes new modes again.
+    EXPECT_TRUE(Store(office_, "TWAIN: Plano 600", "Plano 600", NewMode("Uno", 4)));
+}
+
+TEST_P(DamagedPair, DeletingThePrinterRemovesItsFolder)
+{
+    auto printer = NewPrinter(office_);
+    ASSERT_FALSE(printer->GetPath().empty());
+    EXPECT_NO_THROW(database_.RemovePrinter(printer.get()));
+    EXPECT_FALSE(std::filesystem::exists(Root() / "Oficin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedPair, ::testing::ValuesIn(kDamages), [](const auto& info) {
+    std::string name = info.param.what;
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return name;
+});
 
 TEST_F(ModeStore, ModesTheCopierCouldNotShowAreRefused)
 {

@@ -9,13 +9,23 @@ struct Failure {
     const char* what;
     std::errc error;
     unsigned kinds;
+    // What the person is told to do.
+    const char* advice;
 };
 
 const Failure kFailures[] = {
-    { "full disk", std::errc::no_space_on_device, FailingFileSystem::Writes | FailingFileSystem::Folders },
-    { "read-only folder", std::errc::read_only_file_system, FailingFileSystem::All },
-    { "refused", std::errc::permission_denied, FailingFileSystem::All },
-    { "failing rename", std::errc::io_error, FailingFileSystem::Renames },
+    { "full disk", std::errc::no_space_on_device, FailingFileSystem::Writes | FailingFileSystem::Folders,
+      "el disco está lleno. Libere espacio en el disco e inténtelo de nuevo." },
+    { "read-only folder", std::errc::read_only_file_system, FailingFileSystem::All,
+      "la carpeta de los perfiles es de solo lectura o no tiene permiso para cambiarla." },
+    { "refused", std::errc::permission_denied, FailingFileSystem::All,
+      "la carpeta de los perfiles es de solo lectura o no tiene permiso para cambiarla." },
+    { "failing rename", std::errc::io_error, FailingFileSystem::Renames, "Compruebe el disco e inténtelo de nuevo." },
+};
+
+// The text and the details of a failed change.
+struct Said {
+    std::string text, details;
 };
 
 void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.what; }
@@ -41,14 +51,22 @@ protected:
             const auto before = Snapshot();
             FailingFileSystem fileSystem(step, std::make_error_code(GetParam().error), GetParam().kinds);
             ScopedStoreFileSystemForTesting scoped(fileSystem);
-            const std::string error = operation();
+            const Said said = operation();
             if (!fileSystem.Failed()) {
-                EXPECT_EQ(error, "");
+                EXPECT_EQ(said.text, "");
                 EXPECT_NE(Snapshot(), before);
                 break;
             }
             ++failures;
-            EXPECT_NE(error.find(std::make_error_code(GetParam().error).message()), std::string::npos) << error;
+            // The text says in Spanish what failed and what to do; the
+            // system's words and the path are the details.
+            EXPECT_EQ(said.text.rfind("No se han podido escribir los archivos de los perfiles", 0), 0u) << said.text;
+            EXPECT_NE(said.text.find(GetParam().advice), std::string::npos) << said.text;
+            const std::string system = std::make_error_code(GetParam().error).message();
+            EXPECT_EQ(said.text.find(system), std::string::npos) << said.text;
+            EXPECT_EQ(said.text.find(folder_.Path().string()), std::string::npos) << said.text;
+            EXPECT_NE(said.details.find(system), std::string::npos) << said.details;
+            EXPECT_NE(said.details.find(folder_.Path().string()), std::string::npos) << said.details;
             ASSERT_EQ(Snapshot(), before);
         }
         // Every operation changes something; not every one renames.
@@ -57,18 +75,18 @@ protected:
         }
     }
 
-    std::string StoreMode()
+    Said StoreMode()
     {
         const StoreResult result = Store(office_, "TWAIN: Plano 600", "Plano 600", NewMode("Nuevo", 9));
-        return result.Reason();
+        return { result.Reason(), result.Details() };
     }
-    std::string DeleteMode(const std::string& name)
+    Said DeleteMode(const std::string& name)
     {
         auto scanner = NewPrinter(office_)->FindChild("TWAIN: Plano 600");
         try {
             scanner->RemoveChild(scanner->FindChild(name).get());
         } catch (const StoreError& error) {
-            return error.what();
+            return { error.what(), error.Details() };
         }
         return {};
     }

@@ -9,6 +9,18 @@ namespace {
 
 using Failures = WizardFixture;
 
+// A 300 dpi paper laid `inches` further from the bed's start: its last rows
+// are beyond the scan.
+QImage LaidLower(const QImage& paper, double inches)
+{
+    QImage lower(paper.width(), paper.height(), QImage::Format_RGB888);
+    lower.fill(QColor(250, 250, 250));
+    const int shift = static_cast<int>(inches * 300);
+    for (int y = shift; y < lower.height(); ++y)
+        std::copy_n(paper.constScanLine(y - shift), paper.width() * 3, lower.scanLine(y));
+    return lower;
+}
+
 }
 
 TEST_F(Failures, APrinterThatRefusesTheChartKeepsThePrintPageAndSaysWhy)
@@ -61,6 +73,61 @@ TEST_F(Failures, AScanThatMissesPatchesKeepsTheChartPageAndStoresNothing)
     EXPECT_EQ(Active()->TemplateId(), CFinishPage::kTemplate);
 }
 
+// A sheet that is not the page asked for is named for what it is, with the
+// page that is wanted; the scanner's own message is kept for its failures.
+TEST_F(Failures, AWrongSheetSaysWhichPageIsWantedAndWhatWasScanned)
+{
+    ToPrintChart("Normal");
+    Next();
+    PrintPaper("Normal");
+    QImage blank = printed_.at(0).copy();
+    blank.fill(Qt::white);
+    struct Sheet {
+        const char* name;
+        int wantedPage;
+        std::function<QImage()> paper;
+        const char* message;
+    };
+    const Sheet sheets[] = {
+        { "page 2 for page 1", 0, [&] { return printed_.at(1); },
+          "La hoja escaneada es la página 2 de los patrones. Ponga en el escáner la página 1 y pulse Siguiente." },
+        { "page 1 turned", 0, [&] { return printed_.at(0).mirrored(true, true); },
+          "La hoja escaneada está girada media vuelta. Ponga en el escáner la página 1 de los patrones con la "
+          "línea de texto roja en el lado opuesto y pulse Siguiente." },
+        { "blank sheet", 0, [&] { return blank; },
+          "La hoja escaneada no es una página de los patrones de corrección de color. Ponga en el escáner la "
+          "página 1 de los patrones y pulse Siguiente." },
+        { "page 1 for page 2", 1, [&] { return printed_.at(0); },
+          "La hoja escaneada es la página 1 de los patrones. Ponga en el escáner la página 2 y pulse Siguiente." },
+        { "page 2 turned", 1, [&] { return printed_.at(1).mirrored(true, true); },
+          "La hoja escaneada está girada media vuelta. Ponga en el escáner la página 2 de los patrones con la "
+          "línea de texto roja en el lado opuesto y pulse Siguiente." },
+        { "page 2 laid too low", 1, [&] { return LaidLower(printed_.at(1), 1.8); },
+          "No se ha podido leer entera la página 2 de los patrones. Póngala recta, con su esquina superior "
+          "izquierda en la esquina del escáner, y pulse Siguiente." },
+    };
+    for (const Sheet& sheet : sheets) {
+        SCOPED_TRACE(sheet.name);
+        if (sheet.wantedPage == 1 && PageOf<CScanChartPage>()->ChartPage() == 0) {
+            LayOnBed(0);
+            Next();
+            ASSERT_EQ(PageOf<CScanChartPage>()->ChartPage(), 1);
+        }
+        messages_.clear();
+        details_.clear();
+        *paper_ = sheet.paper();
+        Next();
+        EXPECT_EQ(Active()->TemplateId(), CScanChartPage::kTemplate);
+        EXPECT_EQ(PageOf<CScanChartPage>()->ChartPage(), sheet.wantedPage);
+        EXPECT_EQ(messages_, std::vector<std::string> { sheet.message });
+        EXPECT_TRUE(details_.empty());
+        EXPECT_EQ(FilesOnDisk(), 0u);
+    }
+    LayOnBed(1);
+    Next();
+    EXPECT_EQ(Active()->TemplateId(), CFinishPage::kTemplate);
+}
+
 TEST_F(Failures, AScannerThatFailsKeepsTheChartPageAndSaysWhy)
 {
     ToPrintChart("Normal");
@@ -101,8 +168,14 @@ TEST_F(Failures, AFullDiskWhileStoringSaysSoAndKeepsThePage)
     }
     EXPECT_EQ(Active()->TemplateId(), CScanChartPage::kTemplate);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_NE(messages_.front().find(std::make_error_code(std::errc::no_space_on_device).message()), std::string::npos)
-        << messages_.front();
+    // Spanish in the box, the system's words and the path in its details.
+    EXPECT_EQ(messages_.front(),
+              "No se han podido escribir los archivos de los perfiles: el disco está lleno. Libere "
+              "espacio en el disco e inténtelo de nuevo.");
+    ASSERT_EQ(details_.size(), 1u);
+    EXPECT_NE(details_.front().find(std::make_error_code(std::errc::no_space_on_device).message()), std::string::npos)
+        << details_.front();
+    EXPECT_NE(details_.front().find(Root().string()), std::string::npos) << details_.front();
     EXPECT_EQ(FilesOnDisk(), 0u);
     EXPECT_TRUE(PageOf<CScanChartPage>()->Request()->text().contains("página 2"));
     Next();
@@ -130,6 +203,11 @@ TEST_F(Failures, ADeletionTheDiskRefusesIsReportedAndKeepsThePage)
     }
     EXPECT_EQ(Active()->TemplateId(), CDeleteModePage::kTemplate);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_.front().rfind("Se ha producido un error al eliminar el modo/perfil seleccionado.", 0), 0u);
+    EXPECT_EQ(messages_.front(),
+              "Se ha producido un error al eliminar el modo/perfil seleccionado.\nNo se han podido escribir los "
+              "archivos de los perfiles: la carpeta de los perfiles es de solo lectura o no tiene permiso para "
+              "cambiarla. Pida permiso de escritura para la carpeta del programa e inténtelo de nuevo.");
+    ASSERT_EQ(details_.size(), 1u);
+    EXPECT_NE(details_.front().find(Root().string()), std::string::npos) << details_.front();
     EXPECT_EQ(FilesOnDisk(), stored);
 }

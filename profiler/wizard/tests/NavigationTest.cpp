@@ -3,7 +3,9 @@
 
 #include "platform/WinHelp.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -109,8 +111,82 @@ TEST_F(Nav, AddStoresTheModeAndContinueStartsASecondPass)
     EXPECT_EQ(messages_.back(), "Ya existe un nombre de mod Normal. Por favor, entre otro nombre de modo.");
     NameMode("Borrador");
     Next();
+    ASSERT_EQ(Template(Active()), CPrintChartPage::kTemplate) << messages_.back();
     Next();
+    ASSERT_EQ(Template(Active()), CScanChartPage::kTemplate) << messages_.back();
     EXPECT_EQ(PageOf<CScanChartPage>()->ChartPage(), 0);
+    PrintPaper("Borrador");
+    LayOnBed(0);
+    Next();
+    LayOnBed(1);
+    Next();
+    ASSERT_EQ(Template(Active()), CFinishPage::kTemplate) << messages_.back();
+    EXPECT_EQ(CopierModes(), (std::vector<std::string> { "Normal", "Borrador" }));
+}
+
+// Further modes of one printer, in the same run and after the program was
+// started again: each is printed on the chosen queue, stored, and listed by
+// the copier with its own record.
+TEST_F(Nav, ThreeModesOfOnePrinterInOneRunAndAcrossRuns)
+{
+    const std::string names[] = { "Normal", "Borrador", "Foto" };
+    std::vector<Profile::Record> built;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "one run" : "across runs");
+        for (int i = 0; i < 3; ++i) {
+            const std::string name = names[i] + (run == 0 ? "" : " 2");
+            AddMode(name);
+            ASSERT_EQ(Template(Active()), CFinishPage::kTemplate)
+                << name << ": " << (messages_.empty() ? "" : messages_.back());
+            ASSERT_TRUE(messages_.empty()) << messages_.back();
+            // The chart named the queue the person chose, not the folder's
+            // driver text.
+            const std::string label = app_->Data().mode->chart.Label();
+            EXPECT_EQ(label.rfind(std::string("Impresora: ") + kPrinter + ", Modo: " + name, 0), 0u) << label;
+            built.push_back(*app_->Data().mode->chart.GetRecord());
+            if (run == 1 || i < 2) {
+                if (run == 1) {
+                    RestartProgram();
+                } else {
+                    PageOf<CFinishPage>()->ContinueChoice()->click();
+                    Next();
+                }
+            }
+        }
+        if (run == 0) RestartProgram();
+    }
+    const std::vector<std::string> listed = CopierModes();
+    ASSERT_EQ(listed.size(), 6u);
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i], names[i % 3] + (i < 3 ? "" : " 2"));
+        const auto record = CopierRecord(static_cast<int>(i));
+        ASSERT_TRUE(record) << i;
+        EXPECT_TRUE(std::equal(record->begin(), record->end(), built[i].begin())) << listed[i];
+    }
+    // One folder for the printer, named by its driver text in caps.dat.
+    std::size_t folders = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Root())) folders += entry.is_directory();
+    EXPECT_EQ(folders, 1u);
+}
+
+TEST_F(Nav, TheDeleteTreeNamesAStoredPrinterByItsQueue)
+{
+    AddMode("Normal");
+    ASSERT_EQ(Template(Active()), CFinishPage::kTemplate);
+    RestartProgram();
+    ChooseDelete();
+    Next();
+    CModeTree* tree = PageOf<CDeleteModePage>()->Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), kPrinter);
+    // A folder whose printer is no longer installed keeps its driver text.
+    uninstalled_.insert(kPrinter);
+    RestartProgram();
+    ChooseDelete();
+    Next();
+    tree = PageOf<CDeleteModePage>()->Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), kDriver);
 }
 
 TEST_F(Nav, DeleteAfterAnAddPassDeletesTheStoredFiles)
@@ -242,4 +318,32 @@ TEST_F(Nav, HelpOpensTheContentsPageOnEveryPage)
         EXPECT_EQ(request.command, platform::HELP_CONTENTS);
         EXPECT_FALSE(request.page.empty());
     }
+}
+
+// The sheet and every box are captioned with the program's name, the
+// program file's own.
+TEST_F(Nav, TheSheetAndItsBoxesAreCaptionedWithTheProgramsName)
+{
+    const QString before = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("velkar32"));
+    RestartProgram();
+    EXPECT_EQ(sheet_->windowTitle().toStdString(), "velkar32");
+    const WizardServices installed = WizardServices::Installed();
+    const std::function<void()> boxes[] = {
+        [&] { installed.message(sheet_, "Por favor, seleccione una impresora."); },
+        [&] { installed.messageWithDetails(sheet_, "Se ha producido un error al leer datos del escáner.", "lamp"); },
+        [&] { installed.askYesNo(sheet_, "¿Borrar el modo Normal?"); },
+    };
+    for (const auto& show : boxes) {
+        QString caption;
+        QTimer::singleShot(0, [&caption] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) return;
+            caption = box->windowTitle();
+            box->close();
+        });
+        show();
+        EXPECT_EQ(caption.toStdString(), "velkar32");
+    }
+    QCoreApplication::setApplicationName(before);
 }

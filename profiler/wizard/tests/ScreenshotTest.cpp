@@ -2,6 +2,11 @@
 #include "WizardFixture.h"
 #include "testsupport/TestPictures.h"
 
+#include "FailingFileSystem.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
 #include <QPixmap>
 
 namespace {
@@ -15,6 +20,23 @@ protected:
         const QPixmap shot = sheet_->grab();
         ASSERT_FALSE(shot.isNull());
         EXPECT_TRUE(shot.save(QString::fromStdString(TestPicturePath(std::string("wizard-") + name).string())));
+    }
+    // The last message as its box shows it over the sheet, details open.
+    void ShootLastMessage(const char* name)
+    {
+        ASSERT_FALSE(messages_.empty()) << name;
+        sheet_->show();
+        QMessageBox box(QMessageBox::Information, ProgramName(), QString::fromStdString(messages_.back()),
+                        QMessageBox::Ok, sheet_);
+        if (!details_.empty() && details_.size() == messages_.size())
+            box.setDetailedText(QString::fromStdString(details_.back()));
+        box.show();
+        QApplication::processEvents();
+        const QPixmap shot = box.grab();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(QString::fromStdString(TestPicturePath(std::string("wizard-box-") + name).string())));
+        messages_.clear();
+        details_.clear();
     }
 };
 
@@ -67,4 +89,39 @@ TEST_F(Screenshots, PrinterOptionsDialog)
     dialog.show();
     dialog.adjustSize();
     EXPECT_TRUE(dialog.grab().save(QString::fromStdString(TestPicturePath("wizard-10-printer-options").string())));
+}
+
+TEST_F(Screenshots, TheNewMessages)
+{
+    ToPrintChart("Normal");
+    Next();
+    PrintPaper("Normal");
+    LayOnBed(1);
+    Next();
+    ShootLastMessage("other-page");
+    *paper_ = printed_.at(0).mirrored(true, true);
+    Next();
+    ShootLastMessage("turned");
+    LayOnBed(0);
+    Next();
+    LayOnBed(1);
+    {
+        FailingFileSystem full(1, std::make_error_code(std::errc::no_space_on_device), FailingFileSystem::Writes);
+        ScopedStoreFileSystemForTesting scoped(full);
+        Next();
+    }
+    ShootLastMessage("full-disk");
+    Next();
+    ASSERT_EQ(Active()->TemplateId(), CFinishPage::kTemplate);
+    PageOf<CFinishPage>()->ContinueChoice()->click();
+    Next();
+    AddMode("Borrador");
+    ASSERT_EQ(Active()->TemplateId(), CFinishPage::kTemplate);
+    for (const auto& folder : std::filesystem::directory_iterator(Root()))
+        for (const auto& file : std::filesystem::directory_iterator(folder))
+            if (file.path().extension() == ".dat" && file.path().filename() != "caps.dat")
+                std::filesystem::resize_file(file.path(), 2443);
+    RestartProgram();
+    ToPrintChart("Foto");
+    ShootLastMessage("damaged-pair");
 }

@@ -11,6 +11,9 @@
 #include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TempFolder.h"
 
+#include "imaging/DataFolderReaders.h"
+#include "imaging/ProfileDataFormats.h"
+#include "imaging/ScannerFileName.h"
 #include "scanner/ScannerExceptions.h"
 
 #include <QLabel>
@@ -23,6 +26,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,12 +37,13 @@
 class WizardFixture : public ::testing::Test {
 protected:
     static constexpr const char* kPrinter = "Oficina color";
+    static constexpr const char* kDriver = "inkjet";
     static constexpr const char* kScannerA = "SANE: pnm:0";
     static constexpr const char* kScannerB = "SANE: test:1";
 
     WizardFixture() : program_("COPIVA_PROGRAM_DIR", folder_.Path().c_str()), spoolerScope_(spooler_)
     {
-        spooler_.Add(kPrinter, "inkjet", "usb://tinta").resolutions
+        spooler_.Add(kPrinter, kDriver, "usb://tinta").resolutions
             = std::vector<platform::ResolutionInfo> { { 360, 360 }, { 720, 720 } };
         spooler_.Add("Copiva PDF", "pdf", "file:");
         spooler_.defaultName = kPrinter;
@@ -62,6 +68,7 @@ protected:
         services.listPrinters = [this] {
             std::vector<PrinterInfo> printers;
             EnumeratePrinters(printers, spooler_);
+            std::erase_if(printers, [this](const PrinterInfo& p) { return uninstalled_.count(p.name) > 0; });
             return printers;
         };
         services.defaultPrinterName = [this] { return spooler_.defaultName; };
@@ -111,6 +118,39 @@ protected:
     private:
         std::shared_ptr<int> open_;
     };
+
+    // The program ended and started again over the same folder.
+    void RestartProgram() { RestartProgram(Services()); }
+    void RestartProgram(WizardServices services)
+    {
+        app_.reset();
+        store_ = ProfileStore {};
+        app_ = std::make_unique<CTintoraApp>(store_, std::move(services));
+        app_->CreateSheet();
+        app_->AddPages();
+        sheet_ = app_->Sheet();
+    }
+
+    // The modes the copier lists for the fixture's printer with a TWAIN
+    // source, as its device set-up page reads them.
+    std::vector<std::string> CopierModes(const std::string& source = "pnm:0") const
+    {
+        const auto folder = FindPrinterFolder(kDriver);
+        if (!folder) return {};
+        PrinterCaps caps;
+        if (!ReadPrinterCaps(*folder, caps) || !ReadModeNames(caps, ProductNameAsFileName(source))) return {};
+        return std::vector<std::string>(caps.mediaNames.begin(), caps.mediaNames.begin() + caps.GetMediaCount());
+    }
+    // The profile record the copier's chain reads for the mode at `index`.
+    std::optional<std::array<std::uint8_t, datatree::kProfileRecordSize>>
+    CopierRecord(int index, const std::string& source = "pnm:0") const
+    {
+        const auto folder = FindPrinterFolder(kDriver);
+        if (!folder) return std::nullopt;
+        std::array<std::uint8_t, datatree::kProfileRecordSize> record {};
+        if (!ReadProfile(*folder, ProductNameAsFileName(source), index, record)) return std::nullopt;
+        return record;
+    }
 
     template <typename Page> Page* PageOf() const { return app_->FindPage<Page>(); }
     CWizardPage* Active() const { return sheet_->GetActivePage(); }
@@ -180,6 +220,8 @@ protected:
     // The detailed texts of the messages that have them.
     std::vector<std::string> details_;
     std::vector<std::string> questions_;
+    // Queues the printer list leaves out, as if they were removed.
+    std::set<std::string> uninstalled_;
     bool answerYes_ = true;
     std::shared_ptr<int> openDevices_ = std::make_shared<int>(0);
     int opened_ = 0;
