@@ -361,7 +361,9 @@ TEST_F(TwainScannerTest, UnusableImageDescriptionsFailTheScan)
         { "16 bits per pixel", [](auto& f) { f.info.BitsPerPixel = 16; } },
         { "1 bit per pixel", [](auto& f) { f.info.BitsPerPixel = 1; } },
         { "no width", [](auto& f) { f.info.ImageWidth = 0; } },
-        { "negative length", [](auto& f) { f.info.ImageLength = -1; } },
+        // -1 is a length not known before the scan; other negative ones are none.
+        { "negative length", [](auto& f) { f.info.ImageLength = -2; } },
+        { "no length", [](auto& f) { f.info.ImageLength = 0; } },
         { "absurd width", [](auto& f) { f.info.ImageWidth = 1 << 30; } },
     };
     for (const auto& c : cases) {
