@@ -35,8 +35,9 @@ bool AskForDocument(QWidget* owner, std::string_view text)
             ok = hook(owner, text);
             return;
         }
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Copiva"), QString::fromUtf8(text.data(), qsizetype(text.size())),
-                        QMessageBox::Ok | QMessageBox::Cancel, owner);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Copiva"),
+                        QString::fromUtf8(text.data(), qsizetype(text.size())), QMessageBox::Ok | QMessageBox::Cancel,
+                        owner);
         ok = box.exec() == QMessageBox::Ok;
     });
     return ok;

@@ -98,10 +98,10 @@ protected:
         const fs::path output = tempFolder_ / "scanimage.ppm";
         QProcess process;
         process.setStandardOutputFile(QString::fromStdString(output.string()));
-        process.start(scanimage, { QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--mode"),
-                                   QStringLiteral("Color"), QStringLiteral("--depth"), QStringLiteral("8"),
-                                   QStringLiteral("--resolution"), QString::number(dpi),
-                                   QStringLiteral("--format=pnm") });
+        process.start(scanimage,
+                      { QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--mode"),
+                        QStringLiteral("Color"), QStringLiteral("--depth"), QStringLiteral("8"),
+                        QStringLiteral("--resolution"), QString::number(dpi), QStringLiteral("--format=pnm") });
         if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
         return QImage(QString::fromStdString(output.string())).convertToFormat(QImage::Format_RGB888);
     }
@@ -134,9 +134,9 @@ TEST_P(ScannerKindsCopyFailure, ShowsTheScannersWordsInTheBox)
         fixture.ClearErrorReasons();
         fixture.Spooler().log.clear();
         Copy(copies);
-        EXPECT_EQ(fixture.ErrorReasons(),
-                  std::vector<std::string> { std::string("can not receive data from the scanner: ")
-                                             + GetParam().words });
+        EXPECT_EQ(
+            fixture.ErrorReasons(),
+            std::vector<std::string> { std::string("can not receive data from the scanner: ") + GetParam().words });
         EXPECT_EQ(fixture.Spooler().Count("AbortDoc"), 1) << "the document was abandoned";
         EXPECT_TRUE(prompts.empty());
     }

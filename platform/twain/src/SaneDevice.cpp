@@ -120,6 +120,11 @@ bool NamesAFeeder(std::string source)
     return false;
 }
 
+bool IsOneColourFrame(const SANE_Parameters& p)
+{
+    return p.format == SANE_FRAME_RED || p.format == SANE_FRAME_GREEN || p.format == SANE_FRAME_BLUE;
+}
+
 // The longest line a device may announce: 100 inches of 16-bit RGB at 1200 dpi.
 constexpr SANE_Int kLongestLine = 120000 * 6;
 
@@ -250,6 +255,13 @@ DeviceStatus SaneDevice::Start(const ScanSettings& settings)
     }
     reason_.clear();
     lineBytes_ = pixelBytes_ = lineOffset_ = 0;
+    // A scanner that would send its colours one frame after the other is
+    // refused before it moves (or feeds a page); its estimate tells.
+    if (SANE_Parameters estimate {};
+        sane_get_parameters(handle_->Get(), &estimate) == SANE_STATUS_GOOD && IsOneColourFrame(estimate)) {
+        reason_ = kThreePassRefusal;
+        return DeviceStatus::Failed;
+    }
     const SANE_Status status = sane_start(handle_->Get());
     scanning_ = status == SANE_STATUS_GOOD;
     return scanning_ ? DeviceStatus::Good : Failed(status);
@@ -264,7 +276,7 @@ std::optional<ImageParameters> SaneDevice::Parameters()
         return std::nullopt;
     }
     // One frame of 8-bit chunky samples: three-pass and other depths are refused.
-    if (!p.last_frame || p.format == SANE_FRAME_RED || p.format == SANE_FRAME_GREEN || p.format == SANE_FRAME_BLUE) {
+    if (!p.last_frame || IsOneColourFrame(p)) {
         reason_ = kThreePassRefusal;
         return std::nullopt;
     }

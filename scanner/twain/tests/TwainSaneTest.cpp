@@ -304,19 +304,18 @@ TEST_F(TwainSaneTest, ASourceGoneSinceTheListIsNotSelected)
     }
 }
 
-
 // The picture scanimage makes of the test device with `arguments`, its
 // lines cut to `width` pixels when the device pads them (then the header's
 // width is the pixels, the data keeps the padding).
-std::optional<Picture> Scanimage(const QStringList& arguments, const std::filesystem::path& output,
-                                 int paddedWidth = 0)
+std::optional<Picture> Scanimage(const QStringList& arguments, const std::filesystem::path& output, int paddedWidth = 0)
 {
     const QString scanimage = QStandardPaths::findExecutable(QStringLiteral("scanimage"));
     QProcess process;
     process.setStandardOutputFile(QString::fromStdString(output.string()));
-    process.start(scanimage, QStringList { QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--mode"),
-                                           QStringLiteral("Color"), QStringLiteral("--depth"), QStringLiteral("8"),
-                                           QStringLiteral("--format=pnm") }
+    process.start(scanimage,
+                  QStringList { QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--mode"),
+                                QStringLiteral("Color"), QStringLiteral("--depth"), QStringLiteral("8"),
+                                QStringLiteral("--format=pnm") }
                       + arguments);
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         ADD_FAILURE() << "scanimage: " << process.readAllStandardError().toStdString();
@@ -338,10 +337,10 @@ std::optional<Picture> Scanimage(const QStringList& arguments, const std::filesy
 
 QStringList AreaArguments(const ScanRect& area)
 {
-    return { QStringLiteral("-l"), QString::fromStdString(Millimetres(area.Left())), QStringLiteral("-t"),
-             QString::fromStdString(Millimetres(area.Top())), QStringLiteral("-x"),
-             QString::fromStdString(Millimetres(area.Width())), QStringLiteral("-y"),
-             QString::fromStdString(Millimetres(area.Height())) };
+    return { QStringLiteral("-l"), QString::fromStdString(Millimetres(area.Left())),
+             QStringLiteral("-t"), QString::fromStdString(Millimetres(area.Top())),
+             QStringLiteral("-x"), QString::fromStdString(Millimetres(area.Width())),
+             QStringLiteral("-y"), QString::fromStdString(Millimetres(area.Height())) };
 }
 
 bool HasScanimage() { return !QStandardPaths::findExecutable(QStringLiteral("scanimage")).isEmpty(); }
@@ -365,7 +364,10 @@ TEST_P(TwainSaneReadFailure, TellsTheScannersWords)
     TwainScanner scanner(SourceNamed("frontend-tester"), nullptr);
     scanner.Reset();
     scanner.SetResolution(IntPair(75, 75));
-    scanner.SetScanArea(ScanRect(0, 0, 1, 1));
+    // More than the test device's pipe holds: its reader waits in a write
+    // when the failed read cancels it (cancelled elsewhere, the device can
+    // hang in its reader's end, scanimage too).
+    scanner.SetScanArea(ScanRect(0, 0, 4, 4));
     try {
         ScanAll(scanner);
         ADD_FAILURE() << "the scan did not fail";
@@ -412,9 +414,9 @@ TEST_F(TwainSaneTest, PaddedLinesEqualScanimagesCutToTheirPixels)
     COPIVA_RUN_AS_SCANNER_KIND(std::string("ppl-loss 7\n") + kColourPattern);
     const ScanRect area(0.5, 0.5, 2.0, 1.5);
     // 1.5 inches at 75 dpi: 112 pixels of which the last 7 are padding.
-    const auto expected = Scanimage(QStringList { QStringLiteral("--resolution"), QStringLiteral("75") }
-                                        + AreaArguments(area),
-                                    folder_ / "padded.ppm", 112);
+    const auto expected
+        = Scanimage(QStringList { QStringLiteral("--resolution"), QStringLiteral("75") } + AreaArguments(area),
+                    folder_ / "padded.ppm", 112);
     ASSERT_TRUE(expected);
     ASSERT_EQ(expected->width, 105);
     TwainScanner scanner(SourceNamed("frontend-tester"), nullptr);
@@ -437,8 +439,9 @@ TEST_F(TwainSaneTest, AThreePassScannerIsRefusedSayingWhy)
         scanner.StartScan();
         ADD_FAILURE() << "the scan started";
     } catch (const ScannerException& error) {
-        EXPECT_STREQ(error.what(), "can not start scanning: El escáner envía los colores uno tras otro, en tres "
-                                   "pasadas, y este programa no admite esa forma de escanear.");
+        EXPECT_STREQ(error.what(),
+                     "can not start scanning: El escáner envía los colores uno tras otro, en tres "
+                     "pasadas, y este programa no admite esa forma de escanear.");
     }
     EXPECT_TRUE(scanner.IsClosed());
 }
