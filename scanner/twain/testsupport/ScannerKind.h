@@ -49,7 +49,7 @@ inline constexpr std::string_view kBaseTestConf = "number_of_devices 1\ngeometry
 // scan is cancelled while its reader thread is still starting or ending (it
 // cancels the thread asynchronously, inside the C library's allocator);
 // scanimage meets that too. Such a child is ended and run once more.
-inline constexpr std::chrono::seconds kChildLimit { 60 };
+inline constexpr std::chrono::seconds kChildLimit { 30 };
 inline constexpr int kAttempts = 3;
 
 // RunProgram, ended by SIGKILL at `limit`: exit code -1 then.
