@@ -407,11 +407,14 @@ TEST_F(TwainSaneTest, AHandHeldScanEqualsScanimages)
 }
 
 // A scanner that pads its lines: the pixels are scanimage's, its lines cut
-// to their pixels.
-TEST_F(TwainSaneTest, PaddedLinesEqualScanimagesCutToTheirPixels)
+// to their pixels; also when every read brings a few bytes, so that lines
+// and padding are split across reads.
+class TwainSanePaddedLines : public TwainSaneTest, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(TwainSanePaddedLines, EqualScanimagesCutToTheirPixels)
 {
     if (!HasScanimage()) GTEST_SKIP() << "scanimage is not installed";
-    COPIVA_RUN_AS_SCANNER_KIND(std::string("ppl-loss 7\n") + kColourPattern);
+    COPIVA_RUN_AS_SCANNER_KIND(std::string("ppl-loss 7\n") + kColourPattern + GetParam());
     const ScanRect area(0.5, 0.5, 2.0, 1.5);
     // 1.5 inches at 75 dpi: 112 pixels of which the last 7 are padding.
     const auto expected
@@ -428,6 +431,9 @@ TEST_F(TwainSaneTest, PaddedLinesEqualScanimagesCutToTheirPixels)
     EXPECT_EQ(scanned.height, expected->height);
     EXPECT_TRUE(scanned.rgb == expected->rgb);
 }
+
+INSTANTIATE_TEST_SUITE_P(Reads, TwainSanePaddedLines, ::testing::Values("", "read-limit true\nread-limit-size 37\n"),
+                         [](const auto& info) { return info.index == 0 ? "Whole" : "FewBytes"; });
 
 TEST_F(TwainSaneTest, AThreePassScannerIsRefusedSayingWhy)
 {
