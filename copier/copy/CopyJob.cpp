@@ -155,8 +155,22 @@ void CopyJob::RunSteps()
     scanArea_->SetResolution(resolution.First());
     handle.SetResolution(resolution);
 
-    if (!WaitForDocument(handle, window_) || cancelled_) return;
+    // A feeder that runs empty at the start of the scan is told to the user,
+    // who loads a document and tries again, or cancels.
+    for (;;) {
+        if (!WaitForDocument(handle, window_) || cancelled_) return;
+        try {
+            CopyTheDocument(handle, count, crop, cancelDialog);
+            return;
+        } catch (const ScannerNoDocumentException& empty) {
+            LogCopyFailure("the scanner has no document", empty.what());
+        }
+        if (cancelled_ || !AskForDocument(window_, kEmptyFeederPromptText)) return;
+    }
+}
 
+void CopyJob::CopyTheDocument(CopyScannerHandle& handle, int count, const DoubleRect& crop, bool cancelDialog)
+{
     copyInProgress_ = true;
     handle.SetMagnification(100.0);
     handle.SetScanArea(ScanRect(crop.left, crop.top, crop.right, crop.bottom));

@@ -78,6 +78,8 @@ private:
     bool MarkBusy();
     void DoCopy();
     void RunSteps();
+    // From the document's arrival: the scan, printed once or `count` times.
+    void CopyTheDocument(CopyScannerHandle& handle, int count, const DoubleRect& crop, bool cancelDialog);
     void ScanForCopy(ScannerHandle& handle, PrintSink& sink);
     void PrintFurtherCopies(TeeSink& tee, CopyCacheFile& cache, int count);
     void KeepCancel();

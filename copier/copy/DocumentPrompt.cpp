@@ -14,17 +14,17 @@ inline namespace COPIVA_PIXEL_NS {
 namespace {
 
 std::mutex hookMutex;
-DocumentPromptHook& Hook()
+DocumentPromptTextHook& Hook()
 {
-    static DocumentPromptHook hook;
+    static DocumentPromptTextHook hook;
     return hook;
 }
 
 }
 
-bool AskForDocument(QWidget* owner)
+bool AskForDocument(QWidget* owner, std::string_view text)
 {
-    DocumentPromptHook hook;
+    DocumentPromptTextHook hook;
     {
         const std::lock_guard lock(hookMutex);
         hook = Hook();
@@ -32,12 +32,12 @@ bool AskForDocument(QWidget* owner)
     bool ok = false;
     platform::runOnUi([&] {
         if (hook) {
-            ok = hook(owner);
+            ok = hook(owner, text);
             return;
         }
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Copiva"),
-                        QString::fromUtf8(kDocumentPromptText.data(), qsizetype(kDocumentPromptText.size())),
-                        QMessageBox::Ok | QMessageBox::Cancel, owner);
+                        QString::fromUtf8(text.data(), qsizetype(text.size())), QMessageBox::Ok | QMessageBox::Cancel,
+                        owner);
         ok = box.exec() == QMessageBox::Ok;
     });
     return ok;
@@ -50,10 +50,19 @@ bool WaitForDocument(ScannerHandle& handle, QWidget* owner)
     return true;
 }
 
-DocumentPromptHook SetDocumentPromptHookForTesting(DocumentPromptHook hook)
+DocumentPromptTextHook SetDocumentPromptTextHookForTesting(DocumentPromptTextHook hook)
 {
     const std::lock_guard lock(hookMutex);
     return std::exchange(Hook(), std::move(hook));
+}
+
+DocumentPromptHook SetDocumentPromptHookForTesting(DocumentPromptHook hook)
+{
+    DocumentPromptTextHook previous = SetDocumentPromptTextHookForTesting(
+        hook ? DocumentPromptTextHook([hook](QWidget* owner, std::string_view) { return hook(owner); })
+             : DocumentPromptTextHook());
+    if (!previous) return {};
+    return [previous](QWidget* owner) { return previous(owner, kDocumentPromptText); };
 }
 
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -87,10 +88,45 @@ DeviceStatus FromSane(SANE_Status status)
         return DeviceStatus::Cancelled;
     case SANE_STATUS_NO_DOCS:
         return DeviceStatus::NoDocument;
+    case SANE_STATUS_JAMMED:
+        return DeviceStatus::Jammed;
+    case SANE_STATUS_COVER_OPEN:
+        return DeviceStatus::CoverOpen;
     default:
         return DeviceStatus::Failed;
     }
 }
+
+// The current text of a string option; empty when there is none.
+std::string StringValue(SANE_Handle handle, std::string_view name)
+{
+    const int option = OptionByName(handle, name);
+    const auto* d = option < 0 ? nullptr : Describe(handle, option);
+    if (!d || !SANE_OPTION_IS_ACTIVE(d->cap) || d->type != SANE_TYPE_STRING || d->size <= 0) return {};
+    std::vector<char> value(static_cast<std::size_t>(d->size) + 1, '\0');
+    if (sane_control_option(handle, option, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+        return {};
+    return std::string(value.data());
+}
+
+// Names of document feeders among the sources that SANE backends offer:
+// "ADF", "ADF Duplex", "Automatic Document Feeder", "Document Feeder", ...
+bool NamesAFeeder(std::string source)
+{
+    std::transform(source.begin(), source.end(), source.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* word : { "adf", "feeder", "duplex" })
+        if (source.find(word) != std::string::npos) return true;
+    return false;
+}
+
+bool IsOneColourFrame(const SANE_Parameters& p)
+{
+    return p.format == SANE_FRAME_RED || p.format == SANE_FRAME_GREEN || p.format == SANE_FRAME_BLUE;
+}
+
+// The longest line a device may announce: 100 inches of 16-bit RGB at 1200 dpi.
+constexpr SANE_Int kLongestLine = 120000 * 6;
 
 }
 
@@ -182,6 +218,27 @@ bool SaneDevice::SetNumber(const char* name, double value)
 
 bool SaneDevice::SetString(const char* name, const char* value) { return SetFromText(handle_->Get(), name, value); }
 
+bool SaneDevice::HasFeeder() { return NamesAFeeder(StringValue(handle_->Get(), SANE_NAME_SCAN_SOURCE)); }
+
+bool SaneDevice::DocumentLoaded()
+{
+    const int option = FindOption(SANE_NAME_PAGE_LOADED);
+    const auto* d = option < 0 ? nullptr : Describe(handle_->Get(), option);
+    if (!d || !SANE_OPTION_IS_ACTIVE(d->cap) || d->type != SANE_TYPE_BOOL
+        || d->size != static_cast<SANE_Int>(sizeof(SANE_Word)))
+        return true;
+    SANE_Word loaded = SANE_TRUE;
+    if (sane_control_option(handle_->Get(), option, SANE_ACTION_GET_VALUE, &loaded, nullptr) != SANE_STATUS_GOOD)
+        return true;
+    return loaded != SANE_FALSE;
+}
+
+DeviceStatus SaneDevice::Failed(SANE_Status status)
+{
+    reason_ = sane_strstatus(status);
+    return FromSane(status);
+}
+
 DeviceStatus SaneDevice::Start(const ScanSettings& settings)
 {
     Cancel();
@@ -196,24 +253,56 @@ DeviceStatus SaneDevice::Start(const ScanSettings& settings)
         SetNumber(SANE_NAME_SCAN_TL_X, settings.left * kMillimetresPerInch);
         SetNumber(SANE_NAME_SCAN_TL_Y, settings.top * kMillimetresPerInch);
     }
+    reason_.clear();
+    lineBytes_ = pixelBytes_ = lineOffset_ = 0;
+    // A scanner that would send its colours one frame after the other is
+    // refused before it moves (or feeds a page); its estimate tells.
+    if (SANE_Parameters estimate {};
+        sane_get_parameters(handle_->Get(), &estimate) == SANE_STATUS_GOOD && IsOneColourFrame(estimate)) {
+        reason_ = kThreePassRefusal;
+        return DeviceStatus::Failed;
+    }
     const SANE_Status status = sane_start(handle_->Get());
     scanning_ = status == SANE_STATUS_GOOD;
-    return FromSane(status);
+    return scanning_ ? DeviceStatus::Good : Failed(status);
 }
 
 std::optional<ImageParameters> SaneDevice::Parameters()
 {
     SANE_Parameters p {};
-    if (!scanning_ || sane_get_parameters(handle_->Get(), &p) != SANE_STATUS_GOOD) return std::nullopt;
-    // One frame of 8-bit chunky samples: three-pass and other depths are refused.
-    if (!p.last_frame || p.depth != 8 || (p.format != SANE_FRAME_RGB && p.format != SANE_FRAME_GRAY))
+    if (!scanning_) return std::nullopt;
+    if (const SANE_Status status = sane_get_parameters(handle_->Get(), &p); status != SANE_STATUS_GOOD) {
+        Failed(status);
         return std::nullopt;
+    }
+    // One frame of 8-bit chunky samples: three-pass and other depths are refused.
+    if (!p.last_frame || IsOneColourFrame(p)) {
+        reason_ = kThreePassRefusal;
+        return std::nullopt;
+    }
+    if (p.format != SANE_FRAME_RGB && p.format != SANE_FRAME_GRAY) {
+        reason_ = "the scanner sends frames of a kind this program does not read";
+        return std::nullopt;
+    }
+    if (p.depth != 8) {
+        reason_ = "the scanner sends " + std::to_string(p.depth) + " bits per sample, not 8";
+        return std::nullopt;
+    }
     ImageParameters image;
     image.bytesPerPixel = p.format == SANE_FRAME_RGB ? 3 : 1;
     image.width = p.pixels_per_line;
     image.lines = p.lines;
-    // Rows with padding at their end would not be chunky rows of our width.
-    if (p.bytes_per_line != p.pixels_per_line * image.bytesPerPixel) return std::nullopt;
+    // Many devices pad their lines (to a multiple of 4 bytes, say): the
+    // pixels are taken and the padding skipped.
+    const std::int64_t pixelBytes = std::int64_t(p.pixels_per_line) * image.bytesPerPixel;
+    if (p.pixels_per_line <= 0 || p.bytes_per_line < pixelBytes || p.bytes_per_line > kLongestLine) {
+        reason_ = "the scanner announced lines of " + std::to_string(p.bytes_per_line) + " bytes for "
+            + std::to_string(p.pixels_per_line) + " pixels";
+        return std::nullopt;
+    }
+    lineBytes_ = static_cast<std::size_t>(p.bytes_per_line);
+    pixelBytes_ = static_cast<std::size_t>(pixelBytes);
+    lineOffset_ = 0;
     int resolution = resolution_;
     const int option = FindOption(SANE_NAME_SCAN_RESOLUTION);
     if (const auto* d = option < 0 ? nullptr : Describe(handle_->Get(), option);
@@ -230,11 +319,33 @@ DeviceStatus SaneDevice::Read(std::uint8_t* buffer, std::size_t length, std::siz
 {
     read = 0;
     if (!scanning_) return DeviceStatus::EndOfImage;
+    if (lineBytes_ > pixelBytes_) return ReadPadded(buffer, length, read);
     const auto wanted = static_cast<SANE_Int>(std::min<std::size_t>(length, 1 << 20));
     SANE_Int got = 0;
     const SANE_Status status = sane_read(handle_->Get(), buffer, wanted, &got);
     read = static_cast<std::size_t>(std::clamp<SANE_Int>(got, 0, wanted));
-    return FromSane(status);
+    return status == SANE_STATUS_GOOD || status == SANE_STATUS_EOF ? FromSane(status) : Failed(status);
+}
+
+// Reads lines with padding at their end and hands on only their pixels, so
+// fewer bytes than were read.
+DeviceStatus SaneDevice::ReadPadded(std::uint8_t* buffer, std::size_t length, std::size_t& read)
+{
+    padded_.resize(std::min<std::size_t>(length, 1 << 20));
+    SANE_Int got = 0;
+    const SANE_Status status = sane_read(handle_->Get(), padded_.data(), static_cast<SANE_Int>(padded_.size()), &got);
+    const auto count = static_cast<std::size_t>(std::clamp<SANE_Int>(got, 0, static_cast<SANE_Int>(padded_.size())));
+    for (std::size_t at = 0; at < count;) {
+        const std::size_t inLine = std::min(count - at, lineBytes_ - lineOffset_);
+        if (lineOffset_ < pixelBytes_) {
+            const std::size_t pixels = std::min(inLine, pixelBytes_ - lineOffset_);
+            std::memcpy(buffer + read, padded_.data() + at, pixels);
+            read += pixels;
+        }
+        at += inLine;
+        lineOffset_ = (lineOffset_ + inLine) % lineBytes_;
+    }
+    return status == SANE_STATUS_GOOD || status == SANE_STATUS_EOF ? FromSane(status) : Failed(status);
 }
 
 void SaneDevice::Cancel()

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace twain_dsm {
 
@@ -28,7 +29,9 @@ private:
 };
 
 // A SANE device as the image device of a source. Options are found by their
-// SANE names; resolution and edges may be integers or fixed-point.
+// SANE names; resolution and edges may be integers or fixed-point. Rows that
+// the device pads are handed on without their padding; every failure keeps
+// SANE's own words for it.
 class SaneDevice : public ImageDevice {
 public:
     explicit SaneDevice(std::shared_ptr<SaneHandle> handle);
@@ -36,23 +39,41 @@ public:
 
     ResolutionChoice Resolutions() override;
     std::optional<std::pair<double, double>> BedSize() override;
-    bool HasFeeder() override { return false; }
-    bool DocumentLoaded() override { return true; }
+    // The selected source is a document feeder.
+    bool HasFeeder() override;
+    // What the device's page sensor says; a device without one is taken to
+    // have a document, and tells at the start of the scan when it has none.
+    bool DocumentLoaded() override;
 
     DeviceStatus Start(const ScanSettings& settings) override;
     std::optional<ImageParameters> Parameters() override;
     DeviceStatus Read(std::uint8_t* buffer, std::size_t length, std::size_t& read) override;
     void Cancel() override;
+    std::string FailureReason() const override { return reason_; }
+
+    // Why a scanner that sends its colours one frame after the other is refused.
+    static constexpr const char* kThreePassRefusal
+        = "El escáner envía los colores uno tras otro, en tres pasadas, y este programa no admite esa forma de "
+          "escanear.";
 
 private:
     int FindOption(const char* name) const;
     std::optional<double> MaximumOf(int option) const;
     bool SetNumber(const char* name, double value);
     bool SetString(const char* name, const char* value);
+    DeviceStatus Failed(SANE_Status status);
+    DeviceStatus ReadPadded(std::uint8_t* buffer, std::size_t length, std::size_t& read);
 
     std::shared_ptr<SaneHandle> handle_;
     bool scanning_ = false;
     int resolution_ = 0;
+    std::string reason_;
+    // One line as the device sends it, and the pixels at its start.
+    std::size_t lineBytes_ = 0;
+    std::size_t pixelBytes_ = 0;
+    // Where in its line the next byte from the device falls.
+    std::size_t lineOffset_ = 0;
+    std::vector<std::uint8_t> padded_;
 };
 
 // Applies the per-device option lines of copiva-sources.conf in the SANE

@@ -70,12 +70,50 @@ TW_UINT16 Source::Fail(TW_UINT16 conditionCode)
     return TWRC_FAILURE;
 }
 
+TW_UINT16 Source::DeviceFailed(DeviceStatus status, std::string reason)
+{
+    switch (status) {
+    case DeviceStatus::NoDocument:
+        failureCode_ = TWCC_NOMEDIA;
+        break;
+    case DeviceStatus::Jammed:
+        failureCode_ = TWCC_PAPERJAM;
+        break;
+    case DeviceStatus::CoverOpen:
+        failureCode_ = TWCC_INTERLOCK;
+        break;
+    default:
+        failureCode_ = TWCC_OPERATIONERROR;
+        break;
+    }
+    failureReason_ = std::move(reason);
+    return Fail(failureCode_);
+}
+
+TW_UINT16 Source::StatusText(TW_STATUSUTF8& status)
+{
+    status.Size = 0;
+    status.UTF8string = nullptr;
+    // Words only for the failure they were given with.
+    if (status.Status.ConditionCode != failureCode_ || failureCode_ == TWCC_SUCCESS || failureReason_.empty())
+        return TWRC_SUCCESS;
+    auto* text = static_cast<char*>(std::malloc(failureReason_.size() + 1));
+    if (!text) return Fail(TWCC_LOWMEMORY);
+    std::memcpy(text, failureReason_.c_str(), failureReason_.size() + 1);
+    status.Size = static_cast<TW_UINT32>(failureReason_.size() + 1);
+    status.UTF8string = text;
+    return TWRC_SUCCESS;
+}
+
 TW_UINT16 Source::Entry(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
 {
     if (!data) return Fail(TWCC_BADVALUE);
     conditionCode_ = TWCC_SUCCESS;
     if (dg == DG_CONTROL) {
         switch (dat) {
+        case DAT_STATUSUTF8:
+            if (msg == MSG_GET) return StatusText(*static_cast<TW_STATUSUTF8*>(data));
+            break;
         case DAT_CAPABILITY:
             return Capability(msg, *static_cast<TW_CAPABILITY*>(data));
         case DAT_USERINTERFACE:
@@ -266,20 +304,31 @@ TW_UINT16 Source::Enable(TW_USERINTERFACE&)
     }
     linesDelivered_ = 0;
     deviceEnded_ = false;
+    failureCode_ = TWCC_SUCCESS;
+    failureReason_.clear();
     const DeviceStatus status = device_->Start(settings);
-    if (status == DeviceStatus::NoDocument || status == DeviceStatus::Cancelled) {
+    if (status == DeviceStatus::Cancelled) {
         // The source closes itself before any data.
         state_ = Enabled;
         Notify(MSG_CLOSEDSREQ);
         return TWRC_SUCCESS;
     }
-    if (status != DeviceStatus::Good) return Fail(TWCC_OPERATIONERROR);
+    // An empty feeder, a jam, an open cover: the source stays open, with the device's words.
+    if (status != DeviceStatus::Good) return DeviceFailed(status, device_->FailureReason());
     const auto parameters = device_->Parameters();
-    // Unknown lengths (hand scanners) and sizes no bed has are refused.
-    if (!parameters || parameters->width <= 0 || parameters->lines <= 0 || parameters->width > kLargestSide
-        || parameters->lines > kLargestSide || (parameters->bytesPerPixel != 1 && parameters->bytesPerPixel != 3)) {
+    if (!parameters) {
+        const std::string reason = device_->FailureReason();
         device_->Cancel();
-        return Fail(TWCC_OPERATIONERROR);
+        return DeviceFailed(DeviceStatus::Failed, reason);
+    }
+    // Sizes no bed has are refused; a length of -1 is one not known before the scan.
+    const bool lengthKnown = parameters->lines > 0 && parameters->lines <= kLargestSide;
+    if (parameters->width <= 0 || parameters->width > kLargestSide || (!lengthKnown && parameters->lines != -1)
+        || (parameters->bytesPerPixel != 1 && parameters->bytesPerPixel != 3)) {
+        device_->Cancel();
+        return DeviceFailed(DeviceStatus::Failed,
+                            "the scanner announced an image of " + std::to_string(parameters->width) + " x "
+                                + std::to_string(parameters->lines) + " pixels");
     }
     image_ = *parameters;
     state_ = Enabled;
@@ -387,7 +436,8 @@ TW_UINT16 Source::MemoryTransfer(TW_IMAGEMEMXFER& transfer)
     transfer.Rows = 0;
     transfer.BytesWritten = 0;
 
-    const int remaining = image_.lines - linesDelivered_;
+    const bool lengthKnown = image_.lines >= 0;
+    const std::int64_t remaining = lengthKnown ? image_.lines - linesDelivered_ : std::int64_t(kLargestSide);
     const auto wantedRows = static_cast<std::uint32_t>(std::min<std::int64_t>(transfer.Memory.Length / row, remaining));
     auto* target = static_cast<std::uint8_t*>(transfer.Memory.TheMem);
     const std::size_t wanted = static_cast<std::size_t>(wantedRows) * row;
@@ -401,14 +451,14 @@ TW_UINT16 Source::MemoryTransfer(TW_IMAGEMEMXFER& transfer)
         } else if (status == DeviceStatus::Cancelled) {
             return TWRC_CANCEL;
         } else if (status != DeviceStatus::Good) {
-            return Fail(TWCC_OPERATIONERROR);
+            return DeviceFailed(status, device_->FailureReason());
         }
     }
     const auto rows = static_cast<std::uint32_t>(filled / row);
     transfer.Rows = rows;
     transfer.BytesWritten = rows * row;
     linesDelivered_ += static_cast<int>(rows);
-    return (linesDelivered_ >= image_.lines || deviceEnded_) ? TWRC_XFERDONE : TWRC_SUCCESS;
+    return ((lengthKnown && linesDelivered_ >= image_.lines) || deviceEnded_) ? TWRC_XFERDONE : TWRC_SUCCESS;
 }
 
 TW_UINT16 Source::PendingTransfers(TW_UINT16 msg, TW_PENDINGXFERS& pending)

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace twain_dsm {
@@ -27,6 +28,10 @@ private:
     enum State { Open = 4, Enabled = 5, TransferReady = 6, Transferring = 7 };
 
     TW_UINT16 Fail(TW_UINT16 conditionCode);
+    // A failure of the device: its condition code, and its words kept for
+    // DAT_STATUSUTF8.
+    TW_UINT16 DeviceFailed(DeviceStatus status, std::string reason);
+    TW_UINT16 StatusText(TW_STATUSUTF8& status);
     TW_UINT16 Capability(TW_UINT16 msg, TW_CAPABILITY& capability);
     TW_UINT16 SetCapability(TW_CAPABILITY& capability);
     TW_UINT16 GetCapability(TW_CAPABILITY& capability, bool current);
@@ -49,6 +54,9 @@ private:
 
     State state_ = Open;
     TW_UINT16 conditionCode_ = TWCC_SUCCESS;
+    // The last failure of the device and its words.
+    TW_UINT16 failureCode_ = TWCC_SUCCESS;
+    std::string failureReason_;
     TW_UINT16 pendingMessage_ = MSG_NULL;
 
     TW_UINT16 pixelType_ = TWPT_RGB;
@@ -61,6 +69,7 @@ private:
     TW_FRAME frame_ {};
     bool frameSet_ = false;
 
+    // lines -1: the image ends where the device's data ends.
     ImageParameters image_;
     int linesDelivered_ = 0;
     bool deviceEnded_ = false;

@@ -112,14 +112,15 @@ TEST_F(SourceManagerTest, TransfersFollowTheSourceStates)
     TW_IMAGEINFO info {};
     EXPECT_EQ(Source(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_FAILURE);
 
-    // Without its page the built-in source closes itself instead of scanning.
+    // Without its page the built-in source's feeder is empty: it is not
+    // enabled, says so, and stays open for the next try.
     TW_USERINTERFACE ui { 0, 0, nullptr };
-    ASSERT_EQ(Source(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+    ASSERT_EQ(Source(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_FAILURE);
+    EXPECT_EQ(Condition(), TWCC_NOMEDIA);
     TW_EVENT event {};
-    EXPECT_EQ(Source(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
-    EXPECT_EQ(event.TWMessage, MSG_CLOSEDSREQ);
     EXPECT_EQ(Source(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_NOTDSEVENT);
-    EXPECT_EQ(Source(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+    EXPECT_EQ(Source(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_FAILURE);
+    EXPECT_EQ(Condition(), TWCC_SEQERROR);
 
     // A page of 6 x 4 pixels at 300 dpi, sent in blocks of whole rows.
     {

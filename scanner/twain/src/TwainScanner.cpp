@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 inline namespace COPIVA_PIXEL_NS {
 
@@ -32,6 +33,12 @@ struct Container {
     Container& operator=(const Container&) = delete;
     void* memory;
 };
+
+// "text: the scanner's words", or the text alone when there are none.
+std::string WithWords(const char* text, const std::string& words)
+{
+    return words.empty() ? std::string(text) : std::string(text) + ": " + words;
+}
 
 std::optional<TW_UINT32> OneValueOf(const TW_CAPABILITY& capability)
 {
@@ -75,6 +82,13 @@ void TwainScanner::Fail(const char* text)
 {
     Close();
     throw ScannerException(text);
+}
+
+void TwainScanner::FailWithSourceWords(const char* text)
+{
+    const SourceStatus status = TakeSourceStatus();
+    Close();
+    throw ScannerException(WithWords(text, status.words));
 }
 
 void TwainScanner::Cancelled()
@@ -260,7 +274,14 @@ ScanStrip* TwainScanner::StartScan()
     try {
         if (!IsDocumentLoaded()) return nullptr;
         Negotiate();
-        if (!EnableSource(showUI_)) Fail("can not start scanning");
+        if (!EnableSource(showUI_)) {
+            // An empty feeder leaves the source open for the next try.
+            const SourceStatus status = TakeSourceStatus();
+            if (status.conditionCode == TWCC_NOMEDIA)
+                throw ScannerNoDocumentException(WithWords("can not start scanning", status.words));
+            Close();
+            throw ScannerException(WithWords("can not start scanning", status.words));
+        }
         // Nothing is asked of the image before the source says it is ready.
         const TW_UINT16 message = WaitForSourceMessage();
         if (message == MSG_CLOSEDSREQ) Cancelled();
@@ -288,13 +309,16 @@ void TwainScanner::TakeImage()
     else
         Fail(kReceiveFailed);
     sourceSendsRgb_ = info.PixelType == static_cast<TW_INT16>(TWPT_RGB);
-    if (info.ImageWidth <= 0 || info.ImageWidth > kLargestWidth || info.ImageLength <= 0
-        || info.ImageLength > kLargestLength)
+    // A length of -1: not known before the scan (hand-held and sheet-fed scanners).
+    const bool lengthKnown = info.ImageLength > 0 && info.ImageLength <= kLargestLength;
+    if (info.ImageWidth <= 0 || info.ImageWidth > kLargestWidth || (!lengthKnown && info.ImageLength != -1))
         Fail(kReceiveFailed);
     setup_ = {};
     if (CallSource(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup_) != TWRC_SUCCESS) Fail(kReceiveFailed);
     imageWidth_ = info.ImageWidth;
-    totalLines_ = info.ImageLength;
+    // Such an image ends where the source's data ends: the strip announces the
+    // longest image the bed allows, and the sinks take the lines that come.
+    totalLines_ = lengthKnown ? info.ImageLength : LongestImage(info.YResolution.Whole);
     const std::uint32_t row = static_cast<std::uint32_t>(imageWidth_) * static_cast<std::uint32_t>(bytesPerPixel_);
     std::uint32_t size = setup_.Preferred != 0 ? setup_.Preferred : setup_.MinBufSize;
     size = std::min(size, kLargestBuffer);
@@ -309,6 +333,13 @@ void TwainScanner::TakeImage()
     currentLine_ = 0;
     consumed_ = 0;
     block_ = {};
+}
+
+int TwainScanner::LongestImage(int resolution)
+{
+    const double inches = GetMaxScanArea().Bottom();
+    const double lines = std::ceil(inches * std::max(resolution, 1));
+    return static_cast<int>(std::clamp<double>(lines, 1.0, kLargestLength));
 }
 
 bool TwainScanner::ReadStrip()
@@ -351,7 +382,7 @@ void TwainScanner::FetchBlock()
     block_.Memory.TheMem = buffer_.data();
     const TW_UINT16 rc = CallSource(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &block_);
     if (rc == TWRC_CANCEL) Cancelled();
-    if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) Fail(kReceiveFailed);
+    if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) FailWithSourceWords(kReceiveFailed);
     lastBlock_ = rc == TWRC_XFERDONE;
     if (block_.Rows == 0) return;
     const std::uint64_t pixels

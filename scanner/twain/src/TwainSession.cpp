@@ -11,8 +11,11 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 inline namespace COPIVA_PIXEL_NS {
@@ -199,6 +202,23 @@ bool TwainSession::EnableSource(bool showUI)
     if (CallSource(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &userInterface_) != TWRC_SUCCESS) return false;
     state_ = SourceState::Enabled;
     return true;
+}
+
+TwainSession::SourceStatus TwainSession::TakeSourceStatus()
+{
+    SourceStatus taken;
+    TW_STATUS status {};
+    if (CallSource(DG_CONTROL, DAT_STATUS, MSG_GET, &status) != TWRC_SUCCESS) return taken;
+    taken.conditionCode = status.ConditionCode;
+    TW_STATUSUTF8 text {};
+    text.Status = status;
+    if (CallSource(DG_CONTROL, DAT_STATUSUTF8, MSG_GET, &text) == TWRC_SUCCESS && text.UTF8string) {
+        const std::unique_ptr<char, decltype(&std::free)> owned(static_cast<char*>(text.UTF8string), &std::free);
+        // No more than the source said it wrote, and no further than its terminator.
+        const std::size_t size = std::min<std::size_t>(text.Size, 4096);
+        taken.words.assign(owned.get(), strnlen(owned.get(), size));
+    }
+    return taken;
 }
 
 TW_UINT16 TwainSession::TakeSourceMessage() { return std::exchange(sourceMessage_, MSG_NULL); }

@@ -2,6 +2,7 @@
 // backends and over the built-in sample page source.
 
 #include "SaneTestConfiguration.h"
+#include "ScannerKind.h"
 #include "ScriptedSourceManager.h"
 
 #include "scanner/ScannerDetector.h"
@@ -301,6 +302,184 @@ TEST_F(TwainSaneTest, ASourceGoneSinceTheListIsNotSelected)
     } catch (const ScannerException& error) {
         EXPECT_STREQ(error.what(), "can not select the scanner");
     }
+}
+
+// The picture scanimage makes of the test device with `arguments`, its
+// lines cut to `width` pixels when the device pads them (then the header's
+// width is the pixels, the data keeps the padding).
+std::optional<Picture> Scanimage(const QStringList& arguments, const std::filesystem::path& output, int paddedWidth = 0)
+{
+    const QString scanimage = QStandardPaths::findExecutable(QStringLiteral("scanimage"));
+    QProcess process;
+    process.setStandardOutputFile(QString::fromStdString(output.string()));
+    process.start(scanimage,
+                  QStringList { QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--mode"),
+                                QStringLiteral("Color"), QStringLiteral("--depth"), QStringLiteral("8"),
+                                QStringLiteral("--format=pnm") }
+                      + arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "scanimage: " << process.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    if (paddedWidth == 0) return ReadPpm(output);
+    std::ifstream in(output, std::ios::binary);
+    std::string magic, comment, width, height, maximum;
+    std::getline(in, magic);
+    std::getline(in, comment);
+    in >> width >> height >> maximum;
+    in.get();
+    Picture picture { std::stoi(width), std::stoi(height), {} };
+    std::vector<char> line(static_cast<std::size_t>(paddedWidth) * 3);
+    for (int y = 0; y < picture.height && in.read(line.data(), static_cast<std::streamsize>(line.size())); ++y)
+        picture.rgb.insert(picture.rgb.end(), line.begin(), line.begin() + picture.width * 3);
+    return picture;
+}
+
+QStringList AreaArguments(const ScanRect& area)
+{
+    return { QStringLiteral("-l"), QString::fromStdString(Millimetres(area.Left())),
+             QStringLiteral("-t"), QString::fromStdString(Millimetres(area.Top())),
+             QStringLiteral("-x"), QString::fromStdString(Millimetres(area.Width())),
+             QStringLiteral("-y"), QString::fromStdString(Millimetres(area.Height())) };
+}
+
+bool HasScanimage() { return !QStandardPaths::findExecutable(QStringLiteral("scanimage")).isEmpty(); }
+
+constexpr const char* kColourPattern = "test-picture \"Color pattern\"\n";
+
+// A failure at a read reaches the caller in the scanner's own words, as
+// SANE's sane_strstatus gives them.
+struct ReadFailure {
+    const char* status;
+    const char* words;
+};
+
+void PrintTo(const ReadFailure& failure, std::ostream* out) { *out << failure.status; }
+
+class TwainSaneReadFailure : public TwainSaneTest, public ::testing::WithParamInterface<ReadFailure> { };
+
+TEST_P(TwainSaneReadFailure, TellsTheScannersWords)
+{
+    COPIVA_RUN_AS_SCANNER_KIND(std::string("read-status-code \"") + GetParam().status + "\"\n");
+    TwainScanner scanner(SourceNamed("frontend-tester"), nullptr);
+    scanner.Reset();
+    scanner.SetResolution(IntPair(75, 75));
+    // More than the test device's pipe holds: its reader waits in a write
+    // when the failed read cancels it (cancelled elsewhere, the device can
+    // hang in its reader's end, scanimage too).
+    scanner.SetScanArea(ScanRect(0, 0, 4, 4));
+    try {
+        ScanAll(scanner);
+        ADD_FAILURE() << "the scan did not fail";
+    } catch (const ScannerCancelException& cancel) {
+        ADD_FAILURE() << "taken for a cancel: " << cancel.what();
+    } catch (const ScannerException& error) {
+        EXPECT_EQ(std::string(error.what()), std::string("can not receive data from the scanner: ") + GetParam().words);
+    }
+    EXPECT_TRUE(scanner.IsClosed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, TwainSaneReadFailure,
+                         ::testing::Values(ReadFailure { "SANE_STATUS_JAMMED", "Document feeder jammed" },
+                                           ReadFailure { "SANE_STATUS_COVER_OPEN", "Scanner cover is open" },
+                                           ReadFailure { "SANE_STATUS_NO_DOCS", "Document feeder out of documents" },
+                                           ReadFailure { "SANE_STATUS_IO_ERROR", "Error during device I/O" }));
+
+// A hand-held scanner knows the length of its image only at its end: the
+// strip announces the longest the bed allows, and the scan ends with every
+// line scanimage gets.
+TEST_F(TwainSaneTest, AHandHeldScanEqualsScanimages)
+{
+    if (!HasScanimage()) GTEST_SKIP() << "scanimage is not installed";
+    COPIVA_RUN_AS_SCANNER_KIND(std::string("hand-scanner true\n") + kColourPattern);
+    const auto expected = Scanimage({ QStringLiteral("--resolution"), QStringLiteral("75") }, folder_ / "hand.ppm");
+    ASSERT_TRUE(expected);
+    TwainScanner scanner(SourceNamed("frontend-tester"), nullptr);
+    for (int scan = 1; scan <= 2; ++scan) {
+        SCOPED_TRACE(scan);
+        scanner.Reset();
+        scanner.SetResolution(IntPair(75, 75));
+        const Picture scanned = ScanAll(scanner);
+        EXPECT_EQ(scanned.width, expected->width);
+        EXPECT_EQ(scanned.height, expected->height);
+        EXPECT_TRUE(scanned.rgb == expected->rgb);
+    }
+}
+
+// A scanner that pads its lines: the pixels are scanimage's, its lines cut
+// to their pixels; also when every read brings a few bytes, so that lines
+// and padding are split across reads.
+class TwainSanePaddedLines : public TwainSaneTest, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(TwainSanePaddedLines, EqualScanimagesCutToTheirPixels)
+{
+    if (!HasScanimage()) GTEST_SKIP() << "scanimage is not installed";
+    COPIVA_RUN_AS_SCANNER_KIND(std::string("ppl-loss 7\n") + kColourPattern + GetParam());
+    const ScanRect area(0.5, 0.5, 2.0, 1.5);
+    // 1.5 inches at 75 dpi: 112 pixels of which the last 7 are padding.
+    const auto expected
+        = Scanimage(QStringList { QStringLiteral("--resolution"), QStringLiteral("75") } + AreaArguments(area),
+                    folder_ / "padded.ppm", 112);
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(expected->width, 105);
+    TwainScanner scanner(SourceNamed("frontend-tester"), nullptr);
+    scanner.Reset();
+    scanner.SetResolution(IntPair(75, 75));
+    scanner.SetScanArea(area);
+    const Picture scanned = ScanAll(scanner);
+    EXPECT_EQ(scanned.width, expected->width);
+    EXPECT_EQ(scanned.height, expected->height);
+    EXPECT_TRUE(scanned.rgb == expected->rgb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, TwainSanePaddedLines, ::testing::Values("", "read-limit true\nread-limit-size 37\n"),
+                         [](const auto& info) { return info.index == 0 ? "Whole" : "FewBytes"; });
+
+TEST_F(TwainSaneTest, AThreePassScannerIsRefusedSayingWhy)
+{
+    COPIVA_RUN_AS_SCANNER_KIND("three-pass true\n");
+    TwainScanner scanner(SourceNamed("frontend-tester"), nullptr);
+    scanner.Reset();
+    scanner.SetResolution(IntPair(75, 75));
+    try {
+        scanner.StartScan();
+        ADD_FAILURE() << "the scan started";
+    } catch (const ScannerException& error) {
+        EXPECT_STREQ(error.what(),
+                     "can not start scanning: El escáner envía los colores uno tras otro, en tres "
+                     "pasadas, y este programa no admite esa forma de escanear.");
+    }
+    EXPECT_TRUE(scanner.IsClosed());
+}
+
+// The test device's feeder holds ten pages; the eleventh start finds it
+// empty, and the next one has pages again, as when the user reloads it.
+TEST_F(TwainSaneTest, AFeederThatRunsEmptySaysSoAndScansOnceLoaded)
+{
+    COPIVA_RUN_AS_SCANNER_KIND(std::string("scan-source \"Automatic Document Feeder\"\n") + kColourPattern);
+    TwainScanner scanner(SourceNamed("frontend-tester"), nullptr);
+    TW_CAPABILITY feeder { CAP_FEEDERENABLED, TWON_ONEVALUE, nullptr };
+    ASSERT_EQ(scanner.CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &feeder), TWRC_SUCCESS);
+    EXPECT_EQ(static_cast<TW_ONEVALUE*>(feeder.hContainer)->Item, 1u) << "the source reports its feeder";
+    std::free(feeder.hContainer);
+    const auto scan = [&scanner] {
+        scanner.Reset();
+        scanner.SetResolution(IntPair(75, 75));
+        scanner.SetScanArea(ScanRect(0, 0, 0.5, 0.4));
+        return ScanAll(scanner);
+    };
+    const Picture first = scan();
+    ASSERT_GT(first.height, 0);
+    for (int page = 2; page <= 10; ++page) ASSERT_TRUE(scan().rgb == first.rgb) << page;
+    EXPECT_TRUE(scanner.IsDocumentLoaded()) << "a feeder without a sensor tells when it starts";
+    try {
+        scan();
+        ADD_FAILURE() << "the empty feeder scanned";
+    } catch (const ScannerNoDocumentException& empty) {
+        EXPECT_STREQ(empty.what(), "can not start scanning: Document feeder out of documents");
+    }
+    EXPECT_FALSE(scanner.IsClosed()) << "an empty feeder is no broken scanner";
+    EXPECT_TRUE(scan().rgb == first.rgb);
 }
 
 }

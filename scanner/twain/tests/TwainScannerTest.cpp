@@ -327,6 +327,33 @@ INSTANTIATE_TEST_SUITE_P(
                       Transfer { "blocks wider than the image are cut", 10, 30, 8, 0, 6, 0, 12, { 30 } }),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// A source that does not know its image's length before the scan (-1): the
+// strip announces the longest image the bed allows (11 inches at 100 dpi
+// when the source tells no bed), and the image ends with the source's data,
+// or at that length.
+TEST_F(TwainScannerTest, AnImageOfUnknownLengthEndsWithTheSourcesData)
+{
+    struct Case {
+        int sent;
+        std::vector<int> strips;
+    };
+    for (const Case& c : { Case { 230, { 100, 100, 30 } }, Case { 1250, std::vector<int>(11, 100) } }) {
+        SCOPED_TRACE(c.sent);
+        fake.lines = c.sent;
+        fake.SetImage(20, -1);
+        auto scanner = Open();
+        ScanStrip* strip = scanner->StartScan();
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->GetArea(), IntRect(0, 0, 20, 1100));
+        std::vector<int> strips;
+        for (bool done = false; !done && strips.size() < 20;) {
+            done = scanner->ReadStrip();
+            strips.push_back(strip->LineCount());
+        }
+        EXPECT_EQ(strips, c.strips);
+    }
+}
+
 TEST_F(TwainScannerTest, StripsUseThisImagesPixelSize)
 {
     // An 8-bit image while colour was asked: one byte per pixel, red = green = blue.
@@ -361,7 +388,9 @@ TEST_F(TwainScannerTest, UnusableImageDescriptionsFailTheScan)
         { "16 bits per pixel", [](auto& f) { f.info.BitsPerPixel = 16; } },
         { "1 bit per pixel", [](auto& f) { f.info.BitsPerPixel = 1; } },
         { "no width", [](auto& f) { f.info.ImageWidth = 0; } },
-        { "negative length", [](auto& f) { f.info.ImageLength = -1; } },
+        // -1 is a length not known before the scan; other negative ones are none.
+        { "negative length", [](auto& f) { f.info.ImageLength = -2; } },
+        { "no length", [](auto& f) { f.info.ImageLength = 0; } },
         { "absurd width", [](auto& f) { f.info.ImageWidth = 1 << 30; } },
     };
     for (const auto& c : cases) {

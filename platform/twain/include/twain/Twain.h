@@ -150,6 +150,17 @@ struct TW_STATUS {
     TW_UINT16 Reserved;
 };
 
+// DAT_STATUSUTF8 (a later revision of the standard): the source's own words
+// for the status the application was just given. The answer's UTF8string
+// (Size bytes, the terminator counted) is allocated by the source manager
+// with std::malloc and freed by the caller with std::free; null when the
+// source has no words for that status.
+struct TW_STATUSUTF8 {
+    TW_STATUS Status;
+    TW_UINT32 Size;
+    TW_HANDLE UTF8string;
+};
+
 // Data groups.
 inline constexpr TW_UINT32 DG_CONTROL = 0x0001;
 inline constexpr TW_UINT32 DG_IMAGE = 0x0002;
@@ -163,6 +174,7 @@ inline constexpr TW_UINT16 DAT_PENDINGXFERS = 0x0005;
 inline constexpr TW_UINT16 DAT_SETUPMEMXFER = 0x0006;
 inline constexpr TW_UINT16 DAT_STATUS = 0x0008;
 inline constexpr TW_UINT16 DAT_USERINTERFACE = 0x0009;
+inline constexpr TW_UINT16 DAT_STATUSUTF8 = 0x0011;
 inline constexpr TW_UINT16 DAT_IMAGEINFO = 0x0101;
 inline constexpr TW_UINT16 DAT_IMAGELAYOUT = 0x0102;
 inline constexpr TW_UINT16 DAT_IMAGEMEMXFER = 0x0103;
@@ -236,6 +248,9 @@ inline constexpr TW_UINT16 TWCC_BADPROTOCOL = 9;
 inline constexpr TW_UINT16 TWCC_BADVALUE = 10;
 inline constexpr TW_UINT16 TWCC_SEQERROR = 11;
 inline constexpr TW_UINT16 TWCC_BADDEST = 12;
+inline constexpr TW_UINT16 TWCC_PAPERJAM = 20;
+inline constexpr TW_UINT16 TWCC_INTERLOCK = 24; // a cover or a door is open
+inline constexpr TW_UINT16 TWCC_NOMEDIA = 29;   // the feeder has no document
 
 // Pixel types, transfer mechanisms, planar/chunky, memory flags.
 inline constexpr TW_UINT16 TWPT_BW = 0;

@@ -6,7 +6,8 @@
 #include <string>
 
 // The failures of scanner access. Thrown by value; texts are English and
-// never shown to the user as they stand. A handler that tells a cancel from
+// never shown to the user as they stand, save the scanner's own words that
+// follow them (the words of SANE, say, after a colon). A handler that tells a cancel from
 // other failures catches ScannerCancelException first.
 
 class ScannerException : public std::exception {
@@ -20,6 +21,13 @@ private:
 
 // A scan or a print that the user or the source cancelled.
 class ScannerCancelException : public ScannerException {
+public:
+    using ScannerException::ScannerException;
+};
+
+// A scan that could not start because the scanner's document feeder is
+// empty: loading a document and scanning again may succeed.
+class ScannerNoDocumentException : public ScannerException {
 public:
     using ScannerException::ScannerException;
 };

@@ -58,6 +58,10 @@ private:
     void FetchBlock();
     void ConvertRow(RgbPixel* row) const;
     [[noreturn]] void Fail(const char* text);
+    // Fail, with the source's own words for the failure it just answered.
+    [[noreturn]] void FailWithSourceWords(const char* text);
+    // The most lines an image of a length not known before the scan may have.
+    int LongestImage(int resolution);
     [[noreturn]] void Cancelled();
 
     std::vector<std::uint8_t> buffer_;

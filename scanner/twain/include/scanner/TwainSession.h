@@ -73,6 +73,14 @@ protected:
 
     // MSG_ENABLEDS; true when the source took it.
     bool EnableSource(bool showUI);
+    // After a request the source failed: its condition code (TWCC_BUMMER
+    // when it cannot be had) and its own words for it (DAT_STATUSUTF8;
+    // empty when it has none).
+    struct SourceStatus {
+        TW_UINT16 conditionCode = TWCC_BUMMER;
+        std::string words;
+    };
+    SourceStatus TakeSourceStatus();
     // Waits, within the timeout, for the source's next event: MSG_XFERREADY,
     // MSG_CLOSEDSREQ, or MSG_NULL when none came or the source failed.
     TW_UINT16 WaitForSourceMessage();

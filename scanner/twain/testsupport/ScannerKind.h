@@ -1,0 +1,155 @@
+#pragma once
+
+// Kinds of scanner that people own (a sheet-fed or hand-held one, one that
+// pads its lines, one with a feeder, one that jams), played by SANE's test
+// backend through lines of its test.conf. SANE reads test.conf once per
+// process, so a test of one kind runs again in a process of its own:
+//
+//     TEST(Scan, OfAHandHeldScanner)
+//     {
+//         COPIVA_RUN_AS_SCANNER_KIND("hand-scanner true\n");
+//         ... the test, in a process whose SANE is that scanner ...
+//     }
+//
+// In the test's own process the macro runs the test again in a child with a
+// private SANE configuration folder, reports what the child reported and
+// returns; in the child it does nothing and the test goes on.
+
+#include "testsupport/ChildProcess.h"
+#include "testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace scanner_kind {
+
+inline constexpr const char* kTestVariable = "COPIVA_SCANNER_KIND_TEST";
+inline constexpr const char* kFolderVariable = "COPIVA_SCANNER_KIND_SANE";
+
+// The base every kind starts from: one device with a letter-size bed.
+inline constexpr std::string_view kBaseTestConf = "number_of_devices 1\ngeometry_max 300.0\ngeometry_quant 0.0\n";
+
+// The longest a child may take. SANE's test device can hang for good when a
+// scan is cancelled while its reader thread is still starting or ending (it
+// cancels the thread asynchronously, inside the C library's allocator);
+// scanimage meets that too. Such a child is ended and run once more.
+inline constexpr std::chrono::seconds kChildLimit { 30 };
+inline constexpr int kAttempts = 3;
+
+// RunProgram, ended by SIGKILL at `limit`: exit code -1 then.
+inline ProgramRun RunProgramWithin(const std::vector<std::string>& arguments,
+                                   const std::vector<std::string>& environment, std::chrono::seconds limit)
+{
+    int pipeEnds[2];
+    if (arguments.empty() || pipe(pipeEnds) != 0) return {};
+    std::vector<char*> argv, envp;
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    ProgramRun run;
+    if (child < 0) {
+        close(pipeEnds[0]);
+        return run;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool killed = false;
+    for (;;) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(child, SIGKILL);
+            killed = true;
+            break;
+        }
+        pollfd ready { pipeEnds[0], POLLIN, 0 };
+        if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+        char buffer[512];
+        const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        run.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.exitCode = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+inline std::string CurrentTestName()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+// Null in the child (its SANE configuration is then in place); otherwise the
+// child's run.
+inline std::optional<ProgramRun> RunAsScannerKind(std::string_view testConf)
+{
+    const std::string test = CurrentTestName();
+    if (const char* running = std::getenv(kTestVariable); running && test == running) {
+        setenv("SANE_CONFIG_DIR", std::getenv(kFolderVariable), 1);
+        return std::nullopt;
+    }
+    const TempFolder folder;
+    std::ofstream(folder / "dll.conf") << "test\n";
+    std::ofstream(folder / "test.conf") << kBaseTestConf << testConf;
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view line(*entry);
+        if (line.starts_with(kTestVariable) || line.starts_with(kFolderVariable) || line.starts_with("LANGUAGE=")
+            || line.starts_with("LC_ALL="))
+            continue;
+        environment.emplace_back(line);
+    }
+    environment.push_back(std::string(kTestVariable) + "=" + test);
+    environment.push_back(std::string(kFolderVariable) + "=" + folder.Path().string());
+    // SANE's own words in the language the tests expect.
+    environment.emplace_back("LC_ALL=C.UTF-8");
+    environment.emplace_back("LANGUAGE=C");
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    ProgramRun run;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        run = RunProgramWithin({ self, "--gtest_filter=" + test }, environment, kChildLimit);
+        if (run.exitCode != -1) break;
+        std::cerr << "the child of " << test << " hung in SANE's test device and was ended (attempt " << attempt
+                  << ")\n";
+    }
+    return run;
+}
+
+}
+
+#define COPIVA_RUN_AS_SCANNER_KIND(testConf)                                                                           \
+    if (const auto copivaKindRun = scanner_kind::RunAsScannerKind(testConf)) {                                         \
+        if (copivaKindRun->output.find("[  SKIPPED ] 1 test") != std::string::npos)                                    \
+            GTEST_SKIP() << copivaKindRun->output;                                                                     \
+        EXPECT_EQ(copivaKindRun->exitCode, 0) << copivaKindRun->output;                                                \
+        EXPECT_NE(copivaKindRun->output.find("[  PASSED  ] 1 test"), std::string::npos) << copivaKindRun->output;      \
+        return;                                                                                                        \
+    }
