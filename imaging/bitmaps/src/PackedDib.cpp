@@ -57,12 +57,24 @@ void PutInfoHeader(platform::ByteWriter& out, const PackedDibInfo& info)
     out.U32(info.coloursImportant);
 }
 
-// The header together with the check that its rows lie in the block.
-std::optional<PackedDibInfo> WholeImage(std::span<const std::byte> block)
+// Run-length rows of the depth their compression is made for.
+bool RunLengthImage(const PackedDibInfo& info)
+{
+    return (info.compression == kRle8 && info.bitsPerPixel == 8)
+        || (info.compression == kRle4 && info.bitsPerPixel == 4);
+}
+
+// The header of an image whose rows lie in the block: bottom-up rows of a
+// depth this code knows, uncompressed (the only rows it reads pixel by
+// pixel) or, when `runLength` allows, run-length encoded with a stated size.
+std::optional<PackedDibInfo> WholeImage(std::span<const std::byte> block, bool runLength = false)
 {
     auto info = ReadPackedDibHeader(block);
-    if (!info || info->width <= 0 || info->height == 0 || !KnownDepth(info->bitsPerPixel) || info->planes != 1)
+    // A top-down image (negative height) would put every row offset before
+    // the rows.
+    if (!info || info->width <= 0 || info->height <= 0 || !KnownDepth(info->bitsPerPixel) || info->planes != 1)
         return std::nullopt;
+    if (info->compression != 0 && !(runLength && RunLengthImage(*info) && info->imageSize > 0)) return std::nullopt;
     const std::int64_t end = info->headerSize + PaletteBytes(*info) + ImageBytes(*info);
     if (end > std::int64_t(block.size())) return std::nullopt;
     return info;
@@ -120,7 +132,7 @@ int PackedDibPaletteSize(std::span<const std::byte> block)
 
 std::span<const std::byte> PackedDibBits(std::span<const std::byte> block)
 {
-    auto info = WholeImage(block);
+    auto info = WholeImage(block, true);
     if (!info) return {};
     return block.subspan(std::size_t(info->headerSize + PaletteBytes(*info)), std::size_t(ImageBytes(*info)));
 }
@@ -286,7 +298,7 @@ unsigned CDib::AppendRows(std::span<const std::byte> data, int mode)
         // Source rows are padded in a chunk of rows, unpadded in a whole image.
         const std::size_t sourceStride = mode == kFlipRows ? stride : width * 3;
         std::size_t rows = std::min(data.size() / sourceStride, Room() / stride);
-        if (mode == kWholeImage) rows = std::min(rows, std::size_t(std::abs(info_.height)));
+        if (mode == kWholeImage) rows = std::min(rows, std::size_t(info_.height));
         std::byte* chunk = bits + writePosition_;
         for (std::size_t r = 0; r < rows; ++r) {
             const std::byte* in = data.data() + r * sourceStride;
@@ -311,7 +323,7 @@ int CDib::Draw(platform::DeviceContext& dc, int left, int top, int right, int bo
     platform::BitmapInfoHeader header;
     header.biWidth = info_.width;
     header.biHeight = info_.height;
-    const int drawn = dc.StretchDIBits(left, top, right - left, bottom - top, 0, 0, info_.width, std::abs(info_.height),
+    const int drawn = dc.StretchDIBits(left, top, right - left, bottom - top, 0, 0, info_.width, info_.height,
                                        block_.data() + BitsOffset(), header);
     return drawn == platform::GDI_ERROR ? 0 : 1;
 }
@@ -319,7 +331,7 @@ int CDib::Draw(platform::DeviceContext& dc, int left, int top, int right, int bo
 QImage CDib::ToImage() const
 {
     if (!IsValid() || (info_.bitsPerPixel != 24 && info_.bitsPerPixel != 8) || info_.compression != 0) return {};
-    const int height = std::abs(info_.height);
+    const int height = info_.height;
     QImage image(info_.width, height, info_.bitsPerPixel == 24 ? QImage::Format_RGB888 : QImage::Format_Indexed8);
     if (image.isNull()) return {};
     if (info_.bitsPerPixel == 8) {
@@ -330,7 +342,7 @@ QImage CDib::ToImage() const
     }
     const auto* bits = reinterpret_cast<const unsigned char*>(block_.data() + BitsOffset());
     for (int y = 0; y < height; ++y) {
-        const unsigned char* in = bits + (info_.height > 0 ? height - 1 - y : y) * GetStride();
+        const unsigned char* in = bits + (height - 1 - y) * GetStride();
         unsigned char* out = image.scanLine(y);
         if (info_.bitsPerPixel == 8) {
             std::memcpy(out, in, std::size_t(info_.width));
@@ -348,10 +360,10 @@ QImage CDib::ToImage() const
 bool CDib::CopyRect(int x, int y, int width, int height, CDib& target) const
 {
     if (!IsValid() || !target.IsValid() || info_.bitsPerPixel != 24 || target.info_.bitsPerPixel != 24) return false;
-    const int sourceHeight = std::abs(info_.height);
+    const int sourceHeight = info_.height;
     if (x < 0 || y < 0 || x >= info_.width || y >= sourceHeight) return false;
     const int columns = std::min({ width, target.info_.width, info_.width - x });
-    const int rows = std::min({ height, std::abs(target.info_.height), sourceHeight - y });
+    const int rows = std::min({ height, target.info_.height, sourceHeight - y });
     if (columns <= 0 || rows <= 0) return false;
     const std::byte* from = block_.data() + BitsOffset();
     std::byte* to = target.block_.data() + target.BitsOffset();

@@ -206,6 +206,53 @@ TEST(PackedDib, DibFilesRoundTripAndBadFilesAreRefused)
     EXPECT_FALSE(WriteDibFile({}, folder / "x.bmp"));
 }
 
+// Rows that no operation here can read are refused where a block comes in,
+// so that offsets, copies and drawing never leave the rows the block holds.
+TEST(PackedDib, TopDownAndRunLengthImagesAreRefused)
+{
+    TempFolder folder;
+    CDib dib;
+    ASSERT_TRUE(dib.Create(4, 3, 24));
+    ASSERT_TRUE(WriteDibFile(dib.Block(), folder / "a.bmp"));
+    const auto file = FileBytes(folder / "a.bmp");
+    auto set32 = [](std::vector<std::byte>& b, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = std::byte(v >> (8 * i));
+    };
+    auto topDown = file;
+    set32(topDown, 14 + 8, std::uint32_t(-3));
+    // A 24-bit image marked run-length with no stated size: nothing of its
+    // rows needs to be in the block.
+    std::vector<std::byte> runLength(file.begin(), file.begin() + 14 + 40);
+    set32(runLength, 14 + 16, 1);
+    set32(runLength, 14 + 20, 0);
+    auto rle4On24 = file;
+    set32(rle4On24, 14 + 16, 2);
+    set32(rle4On24, 14 + 20, 12);
+    for (const auto* bytes : { &topDown, &runLength, &rle4On24 }) {
+        SCOPED_TRACE(bytes == &topDown ? "top-down" : bytes == &runLength ? "RLE8 of size 0" : "RLE4 on 24 bits");
+        EXPECT_FALSE(ReadDibBytes(*bytes));
+        CDib attached;
+        EXPECT_FALSE(attached.Attach(PackedDibBlock(bytes->begin() + 14, bytes->end())));
+        EXPECT_FALSE(attached.IsValid());
+        CDib target;
+        ASSERT_TRUE(target.Create(4, 3, 24));
+        EXPECT_FALSE(attached.CopyRect(0, 0, 4, 3, target));
+        EXPECT_TRUE(PackedDibBits(std::span(*bytes).subspan(14)).empty());
+    }
+
+    // An 8-bit run-length block keeps its stated rows for whoever decodes
+    // them, but is not a CDib.
+    CDib grey;
+    ASSERT_TRUE(grey.Create(4, 2, 8));
+    auto block = grey.Detach();
+    platform::ByteWriter fields;
+    fields.U32(1);
+    fields.U32(6);
+    std::copy_n(fields.Data().begin(), 8, block.begin() + 16);
+    EXPECT_EQ(PackedDibBits(block).size(), 6u);
+    EXPECT_FALSE(CDib(block).IsValid());
+}
+
 TEST(PackedDib, ReadersSurviveDamagedBlocks)
 {
     TempFolder folder;

@@ -67,7 +67,8 @@ PackedDibBlock CopyGlobalBlock(std::span<const std::byte> block);
 // block, or when the file cannot be written.
 bool WriteDibFile(std::span<const std::byte> block, const std::filesystem::path& path);
 // The packed block of a .bmp file; nullopt for a file that is not one whole
-// bitmap ("BM", a header this reader knows, rows that the file holds).
+// bitmap ("BM", a header this reader knows, uncompressed bottom-up rows that
+// the file holds).
 std::optional<PackedDibBlock> ReadDibFile(const std::filesystem::path& path);
 std::optional<PackedDibBlock> ReadDibBytes(std::span<const std::byte> file);
 
@@ -82,7 +83,8 @@ public:
     CDib& operator=(const CDib&) = delete;
 
     // Takes the block; false, and nothing held, when its header does not
-    // describe rows that lie inside it.
+    // describe uncompressed bottom-up rows that lie inside it (a top-down or
+    // run-length image is refused: no operation here reads those rows).
     virtual bool Attach(PackedDibBlock block);
     virtual PackedDibBlock Detach();
     // A zero-filled image (1, 4, 8 or 24 bits); false for other depths, an
