@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -151,21 +152,81 @@ int CreatePackedDibPalette(std::span<const std::byte> block, QList<QRgb>& palett
     return 1;
 }
 
+namespace {
+
+// The colour of entry `index` of a palette device realising `palette`: the
+// entry itself, or the nearest colour the palette holds.
+QRgb Realised(QRgb colour, const QList<QRgb>* palette)
+{
+    if (palette == nullptr || palette->isEmpty()) return colour;
+    QRgb nearest = palette->front();
+    int best = std::numeric_limits<int>::max();
+    for (QRgb entry : *palette) {
+        const int dr = qRed(entry) - qRed(colour), dg = qGreen(entry) - qGreen(colour),
+                  db = qBlue(entry) - qBlue(colour);
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < best) best = distance, nearest = entry;
+    }
+    return nearest;
+}
+
+// The source rectangle of an image of 1, 4 or 8 bits as bottom-up 24-bit
+// rows, each pixel the colour its index names (black beyond the table).
+std::vector<std::byte> IndexedRows(std::span<const std::byte> block, const PackedDibInfo& info, const QRect& source,
+                                   const QList<QRgb>* palette)
+{
+    QList<QRgb> table;
+    CreatePackedDibPalette(block, table);
+    for (QRgb& colour : table) colour = Realised(colour, palette);
+    const auto bits = PackedDibBits(block);
+    const std::size_t outStride = (std::size_t(source.width()) * 3 + 3) & ~std::size_t(3);
+    std::vector<std::byte> rows(outStride * std::size_t(source.height()));
+    const int depth = info.bitsPerPixel;
+    const int perByte = 8 / depth;
+    for (int r = 0; r < source.height(); ++r) {
+        // Image row source.top() + r, stored counted from the bottom.
+        const auto* in = bits.data() + std::size_t(info.height - 1 - (source.top() + r)) * std::size_t(info.Stride());
+        std::byte* out = rows.data() + std::size_t(source.height() - 1 - r) * outStride;
+        for (int c = 0; c < source.width(); ++c) {
+            const int x = source.left() + c;
+            const int byte = std::to_integer<int>(in[x / perByte]);
+            const int shift = 8 - depth * (x % perByte + 1);
+            const int index = (byte >> shift) & ((1 << depth) - 1);
+            const QRgb colour = index < table.size() ? table[index] : qRgb(0, 0, 0);
+            out[3 * c] = std::byte(qBlue(colour));
+            out[3 * c + 1] = std::byte(qGreen(colour));
+            out[3 * c + 2] = std::byte(qRed(colour));
+        }
+    }
+    return rows;
+}
+
+}
+
 int DrawPackedDib(platform::DeviceContext& dc, const QRect& destination, std::span<const std::byte> block,
-                  const QRect& source)
+                  const QRect& source, const QList<QRgb>* palette)
 {
     auto info = WholeImage(block);
-    auto bits = PackedDibBits(block);
-    if (!info || info->bitsPerPixel != 24 || info->compression != 0 || bits.empty()) return 0;
-    platform::BitmapInfoHeader header;
-    header.biWidth = info->width;
-    header.biHeight = info->height;
-    header.biSizeImage = info->imageSize;
+    if (!info || source.isEmpty() || !QRect(0, 0, info->width, info->height).contains(source)) return 0;
     dc.SetStretchBltMode(platform::COLORONCOLOR);
-    // The device counts a bottom-up source from its bottom row.
-    const int ySource = info->height > 0 ? info->height - source.bottom() - 1 : source.top();
-    return dc.StretchDIBits(destination.left(), destination.top(), destination.width(), destination.height(),
-                            source.left(), ySource, source.width(), source.height(), bits.data(), header);
+    platform::BitmapInfoHeader header;
+    if (info->bitsPerPixel == 24) {
+        header.biWidth = info->width;
+        header.biHeight = info->height;
+        header.biSizeImage = info->imageSize;
+        // The device counts a bottom-up source from its bottom row.
+        const int ySource = info->height - source.bottom() - 1;
+        return dc.StretchDIBits(destination.left(), destination.top(), destination.width(), destination.height(),
+                                source.left(), ySource, source.width(), source.height(), PackedDibBits(block).data(),
+                                header);
+    }
+    // The palette path: the indices through the colour table (as the given
+    // palette realises it) into rows the device takes.
+    const std::vector<std::byte> rows = IndexedRows(block, *info, source, palette);
+    header.biWidth = source.width();
+    header.biHeight = source.height();
+    return dc.StretchDIBits(destination.left(), destination.top(), destination.width(), destination.height(), 0, 0,
+                            source.width(), source.height(), rows.data(), header);
 }
 
 PackedDibBlock CopyGlobalBlock(std::span<const std::byte> block) { return { block.begin(), block.end() }; }

@@ -56,11 +56,13 @@ std::span<const std::byte> PackedDibBits(std::span<const std::byte> block);
 // The block's colour table as a palette; 0 and the palette untouched when
 // it has none.
 int CreatePackedDibPalette(std::span<const std::byte> block, QList<QRgb>& palette);
-// A 24-bit block's source rectangle (counted from the top) stretched onto
-// the destination; answers the device's result, 0 for a block that is not
-// a whole 24-bit image.
+// The block's source rectangle (counted from the top) stretched onto the
+// destination. A 1, 4 or 8-bit image goes through its colour table; with a
+// palette, each colour is the nearest the palette holds, as a palette device
+// that realised it shows the image. Answers the device's result; 0 for a
+// block that is not a whole image or a source not inside it.
 int DrawPackedDib(platform::DeviceContext& dc, const QRect& destination, std::span<const std::byte> block,
-                  const QRect& source);
+                  const QRect& source, const QList<QRgb>* palette = nullptr);
 PackedDibBlock CopyGlobalBlock(std::span<const std::byte> block);
 
 // A .bmp file of a block with the 40-byte header: false for any other
