@@ -213,7 +213,13 @@ bool CTovrinView::IsBusy() const
     return !isEnabled() || (copyJob_ && copyJob_->IsBusy()) || (preview_ && preview_->IsPreviewRunning());
 }
 
-void CTovrinView::OnStart() { copyJob_->Start(); }
+void CTovrinView::OnStart()
+{
+    // The driver scanner's copy starts from the standard arrow, whatever
+    // cursor a preview or the crop left on the view.
+    if (!scanArea_.UsesTwain()) setCursor(Qt::ArrowCursor);
+    copyJob_->Start();
+}
 
 void CTovrinView::OnReset()
 {
