@@ -138,6 +138,27 @@ TEST(PrinterDriver, MissingLibrariesAndNamesWithAPathGiveNullEntries)
     }
 }
 
+// A printer whose driver library is there answers through the library's own
+// entry under Win32s, and a buffer too short for its answer is not handed
+// to it.
+TEST_F(PrinterList, Win32sAsksTheDriverLibraryThatIsThere)
+{
+    ScopedEnvironment program("COPIVA_PROGRAM_DIR", folder_.Path().c_str());
+    std::filesystem::copy_file(COPIVA_TEST_PRINTER_DRIVER, folder_.Path() / "TESTJET.drv");
+    const PrinterDriver driver("TESTJET");
+    ASSERT_TRUE(driver.IsLoaded());
+    EXPECT_NE(driver.DeviceCapabilities(), nullptr);
+    EXPECT_EQ(driver.ExtDeviceMode(), nullptr) << "an entry it does not have";
+
+    platform::SetVersionPlatformIdForTesting(platform::PlatformWin32s);
+    std::vector<IntPair> resolutions;
+    PrinterInfo("TESTJET").GetResolutions(resolutions, spooler_);
+    EXPECT_THAT(resolutions, ElementsAre(IntPair(180, 360), IntPair(720, 720)));
+    std::vector<std::byte> one(8);
+    EXPECT_EQ(PrinterDeviceCapabilities("TESTJET", "LPT1:", platform::DC_ENUMRESOLUTIONS, one, nullptr, spooler_), -1);
+    EXPECT_EQ(PrinterDeviceCapabilities("TESTJET", "LPT1:", platform::DC_PAPERNAMES, {}, nullptr, spooler_), -1);
+}
+
 TEST(OsInfo, KindFromThePlatformId)
 {
     const std::pair<int, int> cases[] = { { platform::PlatformWin32s, 3 },
