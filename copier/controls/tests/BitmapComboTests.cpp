@@ -7,6 +7,7 @@
 #include "CBitmapCombo.h"
 #include "CDropList.h"
 #include "SkinTestSupport.h"
+#include "testsupport/TestPictures.h"
 
 TEST(PlaceDropList, OpensUnderItsButtonWithinTheScreen)
 {
@@ -279,6 +280,7 @@ TEST(DropList, PlainPopUpFramesAllItsRows)
     EXPECT_EQ(popup.List()->VisibleRows(), 8);
 
     const QImage shot = popup.grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString(TestPicturePath("plain-drop-list").string())));
     const QPalette& colours = popup.palette();
     const int w = 110, h = 170;
     const struct {
