@@ -218,15 +218,36 @@ void CDropList::Popup(QWidget* owner, const QRect& anchor, bool notify)
     const int limit = MaxVisibleRows();
     const int rows = limit > 0 ? std::min(static_cast<int>(items_.size()), limit) : static_cast<int>(items_.size());
     const QSize size(list_->GetListWidth(), list_->GetRowHeight() * rows);
+    const int growth = Framed() ? kFrameGrowth : 0;
+    const QSize window = size + QSize(growth, growth);
     QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->geometry().size() : QSize(1 << 20, 1 << 20);
-    setGeometry(QRect(PlaceDropList(anchor, size, screenSize), size));
-    list_->setGeometry(rect());
+    setGeometry(QRect(PlaceDropList(anchor, window, screenSize), window));
+    const int inset = Framed() ? kFrameInset : 0;
+    list_->setGeometry(QRect(QPoint(inset, inset), size));
     for (quintptr item : items_) list_->AddRow(item);
     list_->SetSelection(current_);
     created_ = true;
     show();
     list_->setFocus(Qt::PopupFocusReason);
+}
+
+void CDropList::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int w = width(), h = height();
+    p.fillRect(rect(), palette().color(QPalette::Button));
+    // Three polylines of one pixel, each without its end point.
+    auto polyline = [&p](const QColor& colour, QPoint a, QPoint b, QPoint c) {
+        p.setPen(colour);
+        const QPoint towardB((b.x() > a.x()) - (b.x() < a.x()), (b.y() > a.y()) - (b.y() < a.y()));
+        const QPoint towardC((c.x() > b.x()) - (c.x() < b.x()), (c.y() > b.y()) - (c.y() < b.y()));
+        p.drawLine(a, b - towardB);
+        p.drawLine(b, c - towardC);
+    };
+    polyline(palette().color(QPalette::Dark), { 2, h - 4 }, { 2, 2 }, { w - 2, 2 });
+    polyline(palette().color(QPalette::Shadow), { 3, h - 5 }, { 3, 3 }, { w - 3, 3 });
+    polyline(palette().color(QPalette::Light), { 2, h - 3 }, { w - 3, h - 3 }, { w - 3, 2 });
 }
 
 void CDropList::CaptureMouse()

@@ -114,6 +114,12 @@ protected:
     virtual CDropListBox* CreateList() = 0;
     virtual void OnItemChosen(int) { }
     virtual int MaxVisibleRows() const { return 0; } // 0: all
+    // The plain pop-up is 10 pixels wider and higher than its list, which
+    // sits at (4, 4) inside a sunken frame; the bitmap pop-up is its list.
+    virtual bool Framed() const { return true; }
+    static constexpr int kFrameInset = 4;
+    static constexpr int kFrameGrowth = 10;
+    void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
@@ -139,6 +145,9 @@ public:
 protected:
     CDropListBox* CreateList() override;
     int MaxVisibleRows() const override { return CBitmapDropList::kMaxVisibleRows; }
+    bool Framed() const override { return false; }
+    // Draws nothing of its own: the list covers it.
+    void paintEvent(QPaintEvent*) override { }
 
 private:
     unsigned rowBitmap_ = 0, rowMask_ = 0;

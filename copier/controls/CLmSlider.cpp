@@ -24,6 +24,16 @@ void CLmSlider::Attach(int controlId)
     geometry_.SetThumbFromProportions(proportions_[0], proportions_[1], proportions_[2]);
 }
 
+bool CLmSlider::Create(unsigned, const QRect& rect, QWidget* parent, int controlId)
+{
+    setParent(parent);
+    setWindowTitle(QStringLiteral("Slider"));
+    setGeometry(rect);
+    Attach(controlId);
+    show();
+    return true;
+}
+
 void CLmSlider::SetGradient(int redStart, int redEnd, int greenStart, int greenEnd, int blueStart, int blueEnd)
 {
     gradient_ = { redStart, redEnd, greenStart, greenEnd, blueStart, blueEnd };

@@ -20,6 +20,10 @@ public:
 
     // Takes the widget's current size as the slider's and fixes the thumb.
     void Attach(int controlId);
+    // A visible child of `parent` captioned "Slider" at `rect`, measured as
+    // Attach measures; the window style is the widget's own and `style` is
+    // not used. Answers whether the window exists.
+    bool Create(unsigned style, const QRect& rect, QWidget* parent, int controlId);
     int controlId() const { return controlId_; }
 
     ColorRef GetColor1() const { return colours_[0]; }

@@ -41,6 +41,29 @@ bool CMaskButton::AutoLoad(const QString& windowText)
     return true;
 }
 
+bool CMaskButton::SubclassDlgItem(int controlId, QWidget* parent)
+{
+    if (!parent) return false;
+    QWidget* control = nullptr;
+    for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != this && child->property("controlId").toInt() == controlId
+            && child->property("controlId").isValid())
+            control = child;
+    if (!control) return false;
+    QString text = control->windowTitle();
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) text = button->text();
+    setParent(parent);
+    setGeometry(control->geometry());
+    setControlId(controlId);
+    setProperty("controlId", controlId);
+    stackUnder(control);
+    const bool visible = control->isVisibleTo(parent);
+    control->hide();
+    control->deleteLater();
+    setVisible(visible);
+    return AutoLoad(text);
+}
+
 bool CMaskButton::LoadBitmapsById(unsigned up, unsigned down, unsigned focus, unsigned disabled)
 {
     return LoadBitmaps(IdName(up), IdName(down), IdName(focus), IdName(disabled));

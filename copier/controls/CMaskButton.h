@@ -20,6 +20,12 @@ public:
     // masks. Sizes the button to its up picture. Answers whether the up
     // picture exists.
     bool AutoLoad(const QString& windowText);
+    // Takes the place of the parent's control `controlId` (the child whose
+    // "controlId" property holds it): its id, geometry, text and place among
+    // its siblings; the control itself goes. Then loads the pictures and masks
+    // named after that text as AutoLoad does. False when the parent has no
+    // such control, or no up picture is named after its text.
+    bool SubclassDlgItem(int controlId, QWidget* parent);
 
     bool LoadBitmapsById(unsigned up, unsigned down = 0, unsigned focus = 0, unsigned disabled = 0);
     // Names of bitmap resources; an empty name means none. Answers false when a

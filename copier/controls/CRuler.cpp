@@ -53,6 +53,30 @@ RulerScale CRuler::Scale() const
 
 void CRuler::Changed() { update(); }
 
+int CRuler::GetAcrossSize() const
+{
+    const QSize direction = GetDirection();
+    return std::abs(direction.height()) * width() + std::abs(direction.width()) * height();
+}
+
+int CRuler::GetAlongSize() const
+{
+    const QSize direction = GetDirection();
+    return std::abs(direction.width()) * width() + std::abs(direction.height()) * height();
+}
+
+int CRuler::BuildDivisions(std::vector<int>& list, int* product, int scale, int count, const int* divisions) const
+{
+    if (count == 0) {
+        const RulerUnit& row = RulerUnitRow(unit_);
+        count = row.divisionCount;
+        divisions = row.divisions;
+    }
+    const int made = ::BuildDivisions(list, scale, count, divisions);
+    if (product) *product = made;
+    return static_cast<int>(list.size());
+}
+
 void CRuler::SetUnits(int unit)
 {
     if (unit == unit_) return;

@@ -35,6 +35,16 @@ public:
     RulerScale Scale() const;
     const RulerMarker& Marker() const { return marker_; }
 
+    // The window's size across and along its direction (0 for the corner
+    // box, which has none).
+    int GetAcrossSize() const;
+    int GetAlongSize() const;
+    // The merged division list of this ruler's unit (count 0), or of the
+    // given divisions, scaled; answers the number of entries (0 with no
+    // divisions) and gives back their product.
+    int BuildDivisions(std::vector<int>& list, int* product, int scale, int count = 0,
+                       const int* divisions = nullptr) const;
+
     virtual QSize GetDirection() const { return { 0, 0 }; }
     virtual int GetLogicalExtent() const { return 0; }
     virtual int GetDeviceExtent() const { return 0; }

@@ -39,6 +39,8 @@ public:
     void ResetAdjustments();
     // Every read-out and slider from CopySettings.
     void UpdateControls();
+    // The same, for a caller that changed CopySettings behind the panel.
+    void RefreshControls() { UpdateControls(); }
     void EnableColorRows(bool enable);
     // A digit edit's change of a row (display id, value's low 16 bits).
     void OnDigitChange(int displayId, int lowBits);

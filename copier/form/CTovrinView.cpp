@@ -270,6 +270,9 @@ void CTovrinView::OnStart()
 {
     // Like Preview: nothing starts while a copy or a preview runs.
     if (IsBusy()) return;
+    // The driver scanner's copy starts from the standard arrow, whatever
+    // cursor a preview or the crop left on the view.
+    if (!scanArea_.UsesTwain()) setCursor(Qt::ArrowCursor);
     copyJob_->Start();
 }
 

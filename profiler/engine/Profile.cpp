@@ -31,20 +31,29 @@ int Profile::SetFromCube(const Cube* measured)
     return 1;
 }
 
+std::vector<std::uint8_t> Profile::GetBytes() const
+{
+    if (NumChannels() != 3 || Size() <= 0) return {};
+    std::vector<std::uint8_t> bytes(lut_.begin(), lut_.end());
+    bytes.reserve(lut_.size() + 3 * std::size_t(Size()));
+    for (int node = 0; node < Size(); ++node)
+        for (int c = 0; c < 3; ++c) bytes.push_back(At(c, node));
+    return bytes;
+}
+
 std::optional<Profile::Record> Profile::GetRecord() const
 {
-    if (NumChannels() != 3 || Dim() != kRecordDim) return std::nullopt;
+    if (Dim() != kRecordDim) return std::nullopt;
+    const std::vector<std::uint8_t> bytes = GetBytes();
+    if (bytes.size() != kRecordSize) return std::nullopt;
     Record record {};
-    std::copy(lut_.begin(), lut_.end(), record.begin());
-    std::size_t at = lut_.size();
-    for (int node = 0; node < Size(); ++node)
-        for (int c = 0; c < 3; ++c) record[at++] = At(c, node);
+    std::copy(bytes.begin(), bytes.end(), record.begin());
     return record;
 }
 
 bool Profile::SetRecord(const std::uint8_t* bytes, std::size_t size)
 {
-    if (size != kRecordSize || NumChannels() != 3 || Dim() != kRecordDim) return false;
+    if (NumChannels() != 3 || Size() <= 0 || size != lut_.size() + 3 * std::size_t(Size())) return false;
     std::copy_n(bytes, lut_.size(), lut_.begin());
     std::size_t at = lut_.size();
     for (int node = 0; node < Size(); ++node)
@@ -54,24 +63,24 @@ bool Profile::SetRecord(const std::uint8_t* bytes, std::size_t size)
 
 bool Profile::WriteToStream(std::ostream& out) const
 {
-    const std::optional<Record> record = GetRecord();
-    if (!record) {
+    const std::vector<std::uint8_t> bytes = GetBytes();
+    if (bytes.empty()) {
         out.setstate(std::ios::failbit);
         return false;
     }
-    out.write(reinterpret_cast<const char*>(record->data()), static_cast<std::streamsize>(record->size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
 bool Profile::ReadFromStream(std::istream& in)
 {
-    Record record {};
-    in.read(reinterpret_cast<char*>(record.data()), static_cast<std::streamsize>(record.size()));
-    if (in.gcount() != static_cast<std::streamsize>(record.size())) {
+    if (NumChannels() != 3 || Size() <= 0) {
         in.setstate(std::ios::failbit);
         return false;
     }
-    if (!SetRecord(record.data(), record.size())) {
+    std::vector<std::uint8_t> bytes(lut_.size() + 3 * std::size_t(Size()));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (in.gcount() != static_cast<std::streamsize>(bytes.size()) || !SetRecord(bytes.data(), bytes.size())) {
         in.setstate(std::ios::failbit);
         return false;
     }
@@ -108,7 +117,7 @@ void Profile::ApplyThroughLut(unsigned char colour[3], unsigned char out[3]) con
 
 int Profile::Write(const std::string& fileName) const
 {
-    if (!GetRecord()) return 0;
+    if (GetBytes().empty()) return 0;
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
     if (!out) return 0;
     if (!WriteToStream(out) || !out.flush()) {

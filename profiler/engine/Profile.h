@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The colour profile stored for a mode: a cube of corrected node values, the
 // input curve that normalises the scanned paper white, and the parameters of
@@ -23,15 +24,19 @@ public:
     // weakest channel becomes 255.
     int SetFromCube(const Cube* measured);
 
-    // The profile record: 256 input-curve bytes, then the three channel bytes
-    // of every node. Only a complete 9 x 9 x 9 profile has one.
+    // The profile's bytes: 256 input-curve bytes, then the three channel
+    // bytes of every node, for a cube of any size; empty for an empty cube.
+    std::vector<std::uint8_t> GetBytes() const;
+    // The profile record the data tree keeps: only a 9 x 9 x 9 profile has
+    // one.
     std::optional<Record> GetRecord() const;
-    // Fills the cube (which must already have the record's size) and the curve
-    // from a record; nothing changes unless the whole record is there.
+    // Fills the cube (which must already have the size of the bytes) and the
+    // curve; nothing changes unless all of them are there.
     bool SetRecord(const std::uint8_t* bytes, std::size_t size);
-    // Writes the whole record or nothing (false).
+    // Writes the whole profile, of whatever size, or nothing (false).
     bool WriteToStream(std::ostream& out) const;
-    // Reads one whole record or changes nothing (false, the stream failed).
+    // Reads one whole profile of this cube's size or changes nothing (false,
+    // the stream failed).
     bool ReadFromStream(std::istream& in);
 
     // The one-call inversion; on failure this profile is cleared.

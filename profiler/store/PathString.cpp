@@ -55,21 +55,46 @@ bool GetPathSeparator(char& separator)
     return true;
 }
 
+namespace {
+
+// Characters of a UTF-8 text: every byte but the continuation bytes.
+int CharacterCount(std::string_view text)
+{
+    int count = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+// The byte at which character `index` begins (the text's size beyond it).
+std::size_t CharacterOffset(std::string_view text, int index)
+{
+    std::size_t at = 0;
+    for (int seen = 0; at < text.size(); ++at)
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == index) return at;
+    return text.size();
+}
+
+}
+
 std::string CompactPath(std::string_view path, int limit, const std::function<int(std::string_view)>& width,
                         char separator)
 {
-    auto measure = [&](std::string_view text) { return width ? width(text) : static_cast<int>(text.size()); };
-    if (path.size() <= 3 || measure(path) <= limit) return std::string(path);
-    const std::size_t firstEnd = path.find(separator, 3);
+    auto measure = [&](std::string_view text) { return width ? width(text) : CharacterCount(text); };
+    if (CharacterCount(path) <= 3 || measure(path) <= limit) return std::string(path);
+    const std::size_t firstEnd = path.find(separator, CharacterOffset(path, 3));
     if (firstEnd == std::string_view::npos) return std::string(path);
     const std::string first = std::string(path.substr(0, firstEnd + 1)) + "...";
+    const int firstCharacters = CharacterCount(path.substr(0, firstEnd + 1));
     const std::size_t start = firstEnd;
     std::size_t rest = start;
     auto fits = [&](std::size_t at) {
         std::string_view tail = path.substr(at);
         if (width) return measure(first) + measure(tail) <= limit;
-        return static_cast<int>(firstEnd + 1 + tail.size()) <= limit + 1;
+        return firstCharacters + CharacterCount(tail) <= limit + 1;
     };
+    // Separators are single bytes, so every cut below falls between
+    // characters.
     for (;;) {
         const std::size_t next = path.find(separator, rest + 1);
         if (next == std::string_view::npos) break;

@@ -1,8 +1,12 @@
 #include "PrinterList.h"
 
+#include "PrinterDriver.h"
+
 #include "platform/OsVersion.h"
+#include "platform/PrinterCapabilities.h"
 #include "platform/Profile.h"
 
+#include <cstring>
 #include <string_view>
 
 OsInfo GetOsInfo()
@@ -21,14 +25,48 @@ OsInfo GetOsInfo()
 
 bool IsWin32s() { return GetOsInfo().kind == 3; }
 
+int PrinterDeviceCapabilities(std::string_view device, std::string_view port, int capability,
+                              std::span<std::byte> output, const platform::DevModeRecord* record,
+                              platform::Spooler& spooler)
+{
+    if (IsWin32s()) {
+        const PrinterDriver driver(device);
+        if (!driver.DeviceCapabilities()) return -1;
+        const std::string deviceText(device), portText(port);
+        // The driver writes what it has; a buffer it could overrun is not
+        // handed to it.
+        if (!output.empty()) {
+            const int count = driver.DeviceCapabilities()(deviceText.c_str(), portText.c_str(),
+                                                          static_cast<std::uint16_t>(capability), nullptr,
+                                                          record ? record->Bytes().data() : nullptr);
+            if (count < 0) return count;
+            const std::size_t item = capability == platform::DC_PAPERNAMES ? 64 : 8;
+            if (std::size_t(count) * item > output.size()) return -1;
+        }
+        return driver.DeviceCapabilities()(deviceText.c_str(), portText.c_str(), static_cast<std::uint16_t>(capability),
+                                           reinterpret_cast<char*>(output.data()),
+                                           record ? record->Bytes().data() : nullptr);
+    }
+    return platform::DeviceCapabilities(spooler, device, port, capability, output, record);
+}
+
 void PrinterInfo::GetResolutions(std::vector<IntPair>& resolutions, platform::Spooler& spooler) const
 {
-    const auto answer = spooler.Resolutions(name, nullptr);
-    if (!answer) {
+    int count = PrinterDeviceCapabilities(name, port, platform::DC_ENUMRESOLUTIONS, {}, nullptr, spooler);
+    if (count > 0) {
+        std::vector<std::byte> pairs(std::size_t(count) * 8);
+        if (PrinterDeviceCapabilities(name, port, platform::DC_ENUMRESOLUTIONS, pairs, nullptr, spooler) == -1)
+            count = 0;
+        for (int i = 0; i < count; ++i) {
+            std::int32_t horizontal = 0, vertical = 0;
+            std::memcpy(&horizontal, pairs.data() + 8 * i, 4);
+            std::memcpy(&vertical, pairs.data() + 8 * i + 4, 4);
+            resolutions.emplace_back(vertical, horizontal);
+        }
+    } else if (count < 0) {
+        // The printer does not answer: the usual nine.
         for (int dpi : { 72, 120, 180, 240, 300, 360, 600, 720, 800 }) resolutions.emplace_back(dpi, dpi);
-        return;
     }
-    for (const platform::ResolutionInfo& r : *answer) resolutions.emplace_back(r.y, r.x);
 }
 
 namespace {

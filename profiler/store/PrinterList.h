@@ -4,8 +4,11 @@
 #include "platform/DevMode.h"
 #include "platform/Spooler.h"
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The operating-system kind the printer code branches on: 3 Win32s, 2
@@ -41,6 +44,14 @@ private:
     std::string driver;
     std::string port;
 };
+
+// DeviceCapabilities for one printer: through the printer driver's own entry
+// on Win32s (-1 when the driver library or its entry is missing, as it is
+// for every printer here), through the spooler otherwise. The output takes
+// whole items only (platform/PrinterCapabilities.h has their layout).
+int PrinterDeviceCapabilities(std::string_view device, std::string_view port, int capability,
+                              std::span<std::byte> output, const platform::DevModeRecord* record,
+                              platform::Spooler& spooler = platform::ActiveSpooler());
 
 // The installed printers: the spooler's, or on Win32s WIN.INI [devices].
 void EnumeratePrinters(std::vector<PrinterInfo>& list, platform::Spooler& spooler = platform::ActiveSpooler());

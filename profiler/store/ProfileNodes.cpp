@@ -52,8 +52,8 @@ bool IsDirectlyInside(const std::filesystem::path& folder, const std::filesystem
 void CProfileNode::Save(const CPathString& path, TreeChange& change)
 {
     path_ = WithExtension(path, kModeNamesExtension).string();
-    const std::string line[] = { name_ };
-    change.Append(path_.Path(), WriteModeNames(line));
+    const auto existing = ReadWholeFile(path_.Path());
+    change.Append(path_.Path(), AppendModeName(existing ? *existing : std::vector<std::uint8_t>(), name_));
 }
 
 void CProfileNode::Delete()

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 
 #include "CBitmapCombo.h"
 #include "CDropList.h"
 #include "SkinTestSupport.h"
+#include "testsupport/TestPictures.h"
 
 TEST(PlaceDropList, OpensUnderItsButtonWithinTheScreen)
 {
@@ -246,4 +249,57 @@ TEST_F(ComboWidget, TheHighlightFollowsThePointerInAndOutOfTheList)
     EXPECT_TRUE(captionIsInverted(1));
     QTest::keyClick(list, Qt::Key_Escape);
     EXPECT_TRUE(WaitFor([&] { return combo->Face().GetPopup() == nullptr; }));
+}
+
+namespace {
+
+// The plain pop-up with rows that are white blocks.
+class PlainRows : public CDropListBox {
+protected:
+    void DrawBitmap(QPainter& painter, const QRect& row, quintptr, bool) override { painter.fillRect(row, Qt::white); }
+};
+
+class PlainDropList : public CDropList {
+protected:
+    CDropListBox* CreateList() override { return new PlainRows; }
+};
+
+}
+
+// The base pop-up shows every row, its list at (4, 4) inside a window 10
+// pixels larger, and paints a sunken frame around it.
+TEST(DropList, PlainPopUpFramesAllItsRows)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    PlainDropList popup;
+    for (quintptr v = 1; v <= 8; ++v) popup.AddItem(v);
+    popup.Popup(nullptr, QRect(10, 10, 100, 20), true);
+    EXPECT_EQ(popup.size(), QSize(110, 170));
+    EXPECT_EQ(popup.pos(), QPoint(10, 30));
+    EXPECT_EQ(popup.List()->geometry(), QRect(4, 4, 100, 160));
+    EXPECT_EQ(popup.List()->VisibleRows(), 8);
+
+    const QImage shot = popup.grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString(TestPicturePath("plain-drop-list").string())));
+    const QPalette& colours = popup.palette();
+    const int w = 110, h = 170;
+    const struct {
+        QPoint at;
+        QPalette::ColorRole role;
+    } frame[] = {
+        { { 2, h - 4 }, QPalette::Dark },   { { 2, 2 }, QPalette::Dark },
+        { { w - 3, 2 }, QPalette::Dark },   { { 3, h - 5 }, QPalette::Shadow },
+        { { w - 4, 3 }, QPalette::Shadow }, { { 2, h - 3 }, QPalette::Light },
+        { { w - 3, 3 }, QPalette::Light },  { { w - 4, h - 3 }, QPalette::Light },
+        { { 0, 0 }, QPalette::Button },     { { w - 1, h - 1 }, QPalette::Button },
+    };
+    for (const auto& f : frame)
+        EXPECT_EQ(shot.pixel(f.at) & 0xFFFFFF, colours.color(f.role).rgb() & 0xFFFFFF) << f.at.x() << "," << f.at.y();
+    EXPECT_EQ(QColor(shot.pixel(50, 50)), QColor(Qt::white)) << "the rows";
+
+    // Near the screen's corner the window, frame included, stays on it.
+    PlainDropList corner;
+    for (quintptr v = 1; v <= 3; ++v) corner.AddItem(v);
+    corner.Popup(nullptr, QRect(screen.width() - 50, screen.height() - 30, 100, 20), true);
+    EXPECT_EQ(corner.pos(), QPoint(screen.width() - 100 - 10, screen.height() - 30 - 10 - 60));
 }

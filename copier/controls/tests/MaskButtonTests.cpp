@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include "CMaskButton.h"
@@ -119,4 +121,33 @@ TEST_F(MaskButtonWidget, DisabledButtonDrawsItsDisabledPicture)
     plain->setEnabled(false);
     plain->show();
     EXPECT_EQ(Grab(*plain), LoadSkinPicture(127));
+}
+
+// The button takes the place of the parent's control of that id; the skin
+// names no pictures after texts, so the load itself answers false.
+TEST_F(MaskButtonWidget, SubclassDlgItemTakesTheControlsPlace)
+{
+    auto* control = new QPushButton(QStringLiteral("START"), &host);
+    control->setProperty("controlId", 1001);
+    control->setGeometry(122, 71, 60, 40);
+    control->show();
+    auto* other = new QPushButton(QStringLiteral("RESET"), &host);
+    other->setProperty("controlId", 1002);
+
+    auto* button = new CMaskButton;
+    EXPECT_FALSE(button->SubclassDlgItem(1001, &host));
+    EXPECT_EQ(button->parentWidget(), &host);
+    EXPECT_EQ(button->controlId(), 1001);
+    EXPECT_EQ(button->text(), QStringLiteral("START"));
+    EXPECT_EQ(button->geometry(), QRect(122, 71, 60, 40));
+    EXPECT_TRUE(button->isVisible());
+    QPointer<QPushButton> gone(control);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull()) << "the control it replaced is gone";
+    EXPECT_NE(other->parentWidget(), nullptr) << "the other control stays";
+
+    CMaskButton none;
+    EXPECT_FALSE(none.SubclassDlgItem(1003, &host)) << "no control of that id";
+    EXPECT_EQ(none.parentWidget(), nullptr);
+    EXPECT_FALSE(none.SubclassDlgItem(1001, nullptr));
 }

@@ -178,3 +178,39 @@ TEST(RulerWidget, DrawsTheGroovedBandAndStaysCalmWithAZeroScale)
     corner.SetUnits(kCentimeters);
     EXPECT_EQ(corner.GetUnitName(false), QStringLiteral("centimeters"));
 }
+
+TEST(RulerWidget, SizesAcrossAndAlongAndTheUnitsOwnDivisions)
+{
+    PressRecordingHost host;
+    CHorzRuler horizontal(&host);
+    horizontal.Create(QRect(0, 0, 208, 20), &host);
+    CVertRuler vertical(&host);
+    vertical.Create(QRect(0, 0, 20, 150), &host);
+    CRuler corner(&host);
+    corner.Create(QRect(0, 0, 25, 25), &host);
+    EXPECT_EQ(horizontal.GetAlongSize(), 208);
+    EXPECT_EQ(horizontal.GetAcrossSize(), horizontal.height());
+    EXPECT_EQ(vertical.GetAlongSize(), 150);
+    EXPECT_EQ(vertical.GetAcrossSize(), vertical.width());
+    EXPECT_EQ(corner.GetAlongSize(), 0);
+    EXPECT_EQ(corner.GetAcrossSize(), 0);
+
+    // A count of 0 takes the ruler's unit: inches (10, 12, 32), then
+    // centimeters (10, 4, 1), whose 15 positions merge into 12.
+    std::vector<int> list;
+    int product = 0;
+    const int inches = horizontal.BuildDivisions(list, &product, 2);
+    EXPECT_EQ(product, 3840);
+    EXPECT_EQ(inches, static_cast<int>(list.size()));
+    EXPECT_EQ(list.front(), 2 * 120);
+    EXPECT_EQ(list.back(), 2 * 3840);
+    horizontal.SetUnits(kCentimeters);
+    EXPECT_EQ(horizontal.BuildDivisions(list, &product, 1), 12);
+    EXPECT_EQ(product, 40);
+    EXPECT_EQ(list, (std::vector<int> { 4, 8, 10, 12, 16, 20, 24, 28, 30, 32, 36, 40 }));
+    // Given divisions still win, and none give nothing.
+    const int halves[] = { 2 };
+    EXPECT_EQ(horizontal.BuildDivisions(list, &product, 1, 1, halves), 2);
+    EXPECT_EQ(product, 2);
+    EXPECT_EQ(horizontal.BuildDivisions(list, &product, 1, 1, nullptr), 0);
+}

@@ -145,3 +145,29 @@ TEST_F(SliderWidget, ThumbAndDisabledStipple)
     EXPECT_EQ(black, 10);
     EXPECT_EQ(kept, 10);
 }
+
+// Created rather than attached: a visible child at its rectangle, measured
+// as an attached slider is, and moved by the mouse the same way.
+TEST(SliderCreate, MakesAVisibleMeasuredChild)
+{
+    PressRecordingHost host;
+    host.ShowAndWait();
+    auto* slider = new CLmSlider;
+    slider->SetProportions(1, 1, 1, 1);
+    ASSERT_TRUE(slider->Create(0x50000000u, QRect(23, 28, 156, 8), &host, 1007));
+    EXPECT_EQ(slider->parentWidget(), &host);
+    EXPECT_TRUE(slider->isVisible());
+    EXPECT_EQ(slider->windowTitle(), QStringLiteral("Slider"));
+    EXPECT_EQ(slider->geometry(), QRect(23, 28, 156, 8));
+    EXPECT_EQ(slider->controlId(), 1007);
+    EXPECT_EQ(slider->Geometry().width, 156);
+    EXPECT_EQ(slider->Geometry().thumbWidth, 3);
+    EXPECT_EQ(slider->Geometry().thumbHeight, 8);
+    slider->SetRange(-99, 99);
+    QSignalSpy changes(slider, &CLmSlider::sliderChange);
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(80, 4));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(80, 4));
+    ASSERT_GE(changes.count(), 1);
+    EXPECT_EQ(changes.first().at(0).toInt(), 1007);
+    EXPECT_EQ(slider->GetPos(), 4);
+}

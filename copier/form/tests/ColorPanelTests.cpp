@@ -178,3 +178,23 @@ TEST(ColorPanel, Screenshot)
 }
 
 }
+
+namespace {
+
+// Settings changed behind the panel show once it is refreshed, and only then.
+TEST(ColorPanel, RefreshControlsShowsSettingsChangedBehindThePanel)
+{
+    ColorPage f;
+    f.settings.Brightness = -40;
+    f.settings.Saturation = 17;
+    f.settings.Yellow = 99;
+    EXPECT_EQ(f.page.Display(0)->Value(), 0);
+    f.page.RefreshControls();
+    EXPECT_EQ(f.page.Display(0)->Value(), -40);
+    EXPECT_EQ(f.page.Slider(0)->GetPos(), -40);
+    EXPECT_EQ(f.page.Display(2)->Value(), 17);
+    EXPECT_EQ(f.page.Slider(5)->GetPos(), 99);
+    EXPECT_EQ(f.recolours.count(), 0) << "showing is not changing";
+}
+
+}

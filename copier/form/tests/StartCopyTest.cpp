@@ -318,4 +318,28 @@ TEST_F(StartCopy, TheWindowPreviewsAndCopiesThroughItsPagesAndPane)
     EXPECT_EQ(view.Counter()->Value(), 2) << "the stored copy count again";
 }
 
+// START with the driver scanner sets the standard arrow before the job
+// (the driver here has no page, so the job ends in its message); with a
+// TWAIN source the cursor is left as it is.
+TEST_F(StartCopy, TheDriverScannersCopyStartsFromTheArrowCursor)
+{
+    // Inside a frame, whose cursor shows the wait while the view is busy.
+    QWidget frame;
+    CTovrinView view(settings_, {}, &frame);
+    view.OnInitialUpdate();
+    view.ScanArea().Load("FB850");
+    ASSERT_FALSE(view.ScanArea().UsesTwain());
+    view.setCursor(Qt::CrossCursor);
+    view.OnStart();
+    view.Job()->Wait();
+    EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
+
+    view.ScanArea().Load("Sample Page", "Sample Page");
+    ASSERT_TRUE(view.ScanArea().UsesTwain());
+    view.setCursor(Qt::CrossCursor);
+    view.OnStart();
+    view.Job()->Wait();
+    EXPECT_EQ(view.cursor().shape(), Qt::CrossCursor);
+}
+
 }

@@ -38,6 +38,17 @@ bool ReadAll(int fd, std::span<std::byte> bytes, std::int64_t offset)
     return true;
 }
 
+// A bitmap file holds its size in 32 bits and its width and height as
+// signed 32-bit values: a rectangle beyond them cannot be a cache file.
+bool FitsBitmapFile(std::int64_t width, std::int64_t height, std::int64_t stride, std::int64_t pixelOffset)
+{
+    constexpr std::int64_t kMaxFileSize = 0xFFFFFFFFll;
+    constexpr std::int64_t kMaxSide = 0x7FFFFFFFll;
+    const std::int64_t rows = height < 0 ? -height : height;
+    if (width > kMaxSide || rows > kMaxSide) return false;
+    return stride == 0 || rows <= (kMaxFileSize - pixelOffset) / stride;
+}
+
 }
 
 void CCacheFile::ShowMessageBox(std::string_view text, std::string_view caption)
@@ -55,6 +66,12 @@ CCacheFile::CCacheFile(int left, int top, int right, int bottom, const std::opti
       height_(std::int64_t(bottom) - top), bottomUp_(height_ >= 1), colour_(colour),
       stride_((width_ * (colour ? 3 : 1) + 3) & ~std::int64_t(3)), position_(GetPixelOffset())
 {
+    if (!FitsBitmapFile(width_, height_, stride_, GetPixelOffset())) {
+        // Nothing is created; every operation fails as with a file that
+        // could not be written.
+        if (messageBox) messageBox(kWriteFailedText, kWriteFailedCaption);
+        return;
+    }
     if (name) {
         name_ = *name;
         fd_ = ::open(name_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -57,12 +58,24 @@ void PutInfoHeader(platform::ByteWriter& out, const PackedDibInfo& info)
     out.U32(info.coloursImportant);
 }
 
-// The header together with the check that its rows lie in the block.
-std::optional<PackedDibInfo> WholeImage(std::span<const std::byte> block)
+// Run-length rows of the depth their compression is made for.
+bool RunLengthImage(const PackedDibInfo& info)
+{
+    return (info.compression == kRle8 && info.bitsPerPixel == 8)
+        || (info.compression == kRle4 && info.bitsPerPixel == 4);
+}
+
+// The header of an image whose rows lie in the block: bottom-up rows of a
+// depth this code knows, uncompressed (the only rows it reads pixel by
+// pixel) or, when `runLength` allows, run-length encoded with a stated size.
+std::optional<PackedDibInfo> WholeImage(std::span<const std::byte> block, bool runLength = false)
 {
     auto info = ReadPackedDibHeader(block);
-    if (!info || info->width <= 0 || info->height == 0 || !KnownDepth(info->bitsPerPixel) || info->planes != 1)
+    // A top-down image (negative height) would put every row offset before
+    // the rows.
+    if (!info || info->width <= 0 || info->height <= 0 || !KnownDepth(info->bitsPerPixel) || info->planes != 1)
         return std::nullopt;
+    if (info->compression != 0 && !(runLength && RunLengthImage(*info) && info->imageSize > 0)) return std::nullopt;
     const std::int64_t end = info->headerSize + PaletteBytes(*info) + ImageBytes(*info);
     if (end > std::int64_t(block.size())) return std::nullopt;
     return info;
@@ -120,7 +133,7 @@ int PackedDibPaletteSize(std::span<const std::byte> block)
 
 std::span<const std::byte> PackedDibBits(std::span<const std::byte> block)
 {
-    auto info = WholeImage(block);
+    auto info = WholeImage(block, true);
     if (!info) return {};
     return block.subspan(std::size_t(info->headerSize + PaletteBytes(*info)), std::size_t(ImageBytes(*info)));
 }
@@ -139,21 +152,81 @@ int CreatePackedDibPalette(std::span<const std::byte> block, QList<QRgb>& palett
     return 1;
 }
 
+namespace {
+
+// The colour of entry `index` of a palette device realising `palette`: the
+// entry itself, or the nearest colour the palette holds.
+QRgb Realised(QRgb colour, const QList<QRgb>* palette)
+{
+    if (palette == nullptr || palette->isEmpty()) return colour;
+    QRgb nearest = palette->front();
+    int best = std::numeric_limits<int>::max();
+    for (QRgb entry : *palette) {
+        const int dr = qRed(entry) - qRed(colour), dg = qGreen(entry) - qGreen(colour),
+                  db = qBlue(entry) - qBlue(colour);
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < best) best = distance, nearest = entry;
+    }
+    return nearest;
+}
+
+// The source rectangle of an image of 1, 4 or 8 bits as bottom-up 24-bit
+// rows, each pixel the colour its index names (black beyond the table).
+std::vector<std::byte> IndexedRows(std::span<const std::byte> block, const PackedDibInfo& info, const QRect& source,
+                                   const QList<QRgb>* palette)
+{
+    QList<QRgb> table;
+    CreatePackedDibPalette(block, table);
+    for (QRgb& colour : table) colour = Realised(colour, palette);
+    const auto bits = PackedDibBits(block);
+    const std::size_t outStride = (std::size_t(source.width()) * 3 + 3) & ~std::size_t(3);
+    std::vector<std::byte> rows(outStride * std::size_t(source.height()));
+    const int depth = info.bitsPerPixel;
+    const int perByte = 8 / depth;
+    for (int r = 0; r < source.height(); ++r) {
+        // Image row source.top() + r, stored counted from the bottom.
+        const auto* in = bits.data() + std::size_t(info.height - 1 - (source.top() + r)) * std::size_t(info.Stride());
+        std::byte* out = rows.data() + std::size_t(source.height() - 1 - r) * outStride;
+        for (int c = 0; c < source.width(); ++c) {
+            const int x = source.left() + c;
+            const int byte = std::to_integer<int>(in[x / perByte]);
+            const int shift = 8 - depth * (x % perByte + 1);
+            const int index = (byte >> shift) & ((1 << depth) - 1);
+            const QRgb colour = index < table.size() ? table[index] : qRgb(0, 0, 0);
+            out[3 * c] = std::byte(qBlue(colour));
+            out[3 * c + 1] = std::byte(qGreen(colour));
+            out[3 * c + 2] = std::byte(qRed(colour));
+        }
+    }
+    return rows;
+}
+
+}
+
 int DrawPackedDib(platform::DeviceContext& dc, const QRect& destination, std::span<const std::byte> block,
-                  const QRect& source)
+                  const QRect& source, const QList<QRgb>* palette)
 {
     auto info = WholeImage(block);
-    auto bits = PackedDibBits(block);
-    if (!info || info->bitsPerPixel != 24 || info->compression != 0 || bits.empty()) return 0;
-    platform::BitmapInfoHeader header;
-    header.biWidth = info->width;
-    header.biHeight = info->height;
-    header.biSizeImage = info->imageSize;
+    if (!info || source.isEmpty() || !QRect(0, 0, info->width, info->height).contains(source)) return 0;
     dc.SetStretchBltMode(platform::COLORONCOLOR);
-    // The device counts a bottom-up source from its bottom row.
-    const int ySource = info->height > 0 ? info->height - source.bottom() - 1 : source.top();
-    return dc.StretchDIBits(destination.left(), destination.top(), destination.width(), destination.height(),
-                            source.left(), ySource, source.width(), source.height(), bits.data(), header);
+    platform::BitmapInfoHeader header;
+    if (info->bitsPerPixel == 24) {
+        header.biWidth = info->width;
+        header.biHeight = info->height;
+        header.biSizeImage = info->imageSize;
+        // The device counts a bottom-up source from its bottom row.
+        const int ySource = info->height - source.bottom() - 1;
+        return dc.StretchDIBits(destination.left(), destination.top(), destination.width(), destination.height(),
+                                source.left(), ySource, source.width(), source.height(), PackedDibBits(block).data(),
+                                header);
+    }
+    // The palette path: the indices through the colour table (as the given
+    // palette realises it) into rows the device takes.
+    const std::vector<std::byte> rows = IndexedRows(block, *info, source, palette);
+    header.biWidth = source.width();
+    header.biHeight = source.height();
+    return dc.StretchDIBits(destination.left(), destination.top(), destination.width(), destination.height(), 0, 0,
+                            source.width(), source.height(), rows.data(), header);
 }
 
 PackedDibBlock CopyGlobalBlock(std::span<const std::byte> block) { return { block.begin(), block.end() }; }
@@ -286,7 +359,7 @@ unsigned CDib::AppendRows(std::span<const std::byte> data, int mode)
         // Source rows are padded in a chunk of rows, unpadded in a whole image.
         const std::size_t sourceStride = mode == kFlipRows ? stride : width * 3;
         std::size_t rows = std::min(data.size() / sourceStride, Room() / stride);
-        if (mode == kWholeImage) rows = std::min(rows, std::size_t(std::abs(info_.height)));
+        if (mode == kWholeImage) rows = std::min(rows, std::size_t(info_.height));
         std::byte* chunk = bits + writePosition_;
         for (std::size_t r = 0; r < rows; ++r) {
             const std::byte* in = data.data() + r * sourceStride;
@@ -311,7 +384,7 @@ int CDib::Draw(platform::DeviceContext& dc, int left, int top, int right, int bo
     platform::BitmapInfoHeader header;
     header.biWidth = info_.width;
     header.biHeight = info_.height;
-    const int drawn = dc.StretchDIBits(left, top, right - left, bottom - top, 0, 0, info_.width, std::abs(info_.height),
+    const int drawn = dc.StretchDIBits(left, top, right - left, bottom - top, 0, 0, info_.width, info_.height,
                                        block_.data() + BitsOffset(), header);
     return drawn == platform::GDI_ERROR ? 0 : 1;
 }
@@ -319,7 +392,7 @@ int CDib::Draw(platform::DeviceContext& dc, int left, int top, int right, int bo
 QImage CDib::ToImage() const
 {
     if (!IsValid() || (info_.bitsPerPixel != 24 && info_.bitsPerPixel != 8) || info_.compression != 0) return {};
-    const int height = std::abs(info_.height);
+    const int height = info_.height;
     QImage image(info_.width, height, info_.bitsPerPixel == 24 ? QImage::Format_RGB888 : QImage::Format_Indexed8);
     if (image.isNull()) return {};
     if (info_.bitsPerPixel == 8) {
@@ -330,7 +403,7 @@ QImage CDib::ToImage() const
     }
     const auto* bits = reinterpret_cast<const unsigned char*>(block_.data() + BitsOffset());
     for (int y = 0; y < height; ++y) {
-        const unsigned char* in = bits + (info_.height > 0 ? height - 1 - y : y) * GetStride();
+        const unsigned char* in = bits + (height - 1 - y) * GetStride();
         unsigned char* out = image.scanLine(y);
         if (info_.bitsPerPixel == 8) {
             std::memcpy(out, in, std::size_t(info_.width));
@@ -348,10 +421,10 @@ QImage CDib::ToImage() const
 bool CDib::CopyRect(int x, int y, int width, int height, CDib& target) const
 {
     if (!IsValid() || !target.IsValid() || info_.bitsPerPixel != 24 || target.info_.bitsPerPixel != 24) return false;
-    const int sourceHeight = std::abs(info_.height);
+    const int sourceHeight = info_.height;
     if (x < 0 || y < 0 || x >= info_.width || y >= sourceHeight) return false;
     const int columns = std::min({ width, target.info_.width, info_.width - x });
-    const int rows = std::min({ height, std::abs(target.info_.height), sourceHeight - y });
+    const int rows = std::min({ height, target.info_.height, sourceHeight - y });
     if (columns <= 0 || rows <= 0) return false;
     const std::byte* from = block_.data() + BitsOffset();
     std::byte* to = target.block_.data() + target.BitsOffset();

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,42 @@ TEST(CacheFile, UnwritableFileIsReportedAndEveryOperationFails)
     EXPECT_FALSE(cache.Write(Rows(0, 1, cache.GetStride())));
     std::vector<std::byte> buffer(64);
     EXPECT_EQ(cache.Read(buffer), 0u);
+}
+
+// The file's size field has 32 bits and its sides 31: a rectangle beyond
+// them is refused when it is given, before any size is computed from it.
+TEST(CacheFile, RectanglesNoBitmapFileCanHoldAreRefused)
+{
+    TempFolder folder;
+    constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    struct Case {
+        const char* what;
+        int left, top, right, bottom;
+        bool colour;
+    } cases[] = {
+        { "32-bit extremes", lo, lo, hi, hi, true },
+        { "upside-down extremes", lo, hi, hi, lo, true },
+        { "a file of 4 GiB", 0, 0, 40000, 40000, true },
+        { "grey just beyond 4 GiB", 0, 0, 65536, 65536, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recorder recorder;
+        const auto path = folder / "big.bmp";
+        CCacheFile cache(c.left, c.top, c.right, c.bottom, path, false, c.colour, recorder.Box());
+        EXPECT_EQ(recorder.shown, (std::vector<std::string> { "Lumo Copy: Can't write to the cache file" }));
+        EXPECT_FALSE(fs::exists(path));
+        std::vector<std::byte> buffer(64);
+        EXPECT_FALSE(cache.Write(buffer));
+        EXPECT_EQ(cache.Read(buffer), 0u);
+    }
+    // A wide rectangle inside the limits is still written.
+    Recorder recorder;
+    {
+        CCacheFile cache(0, 0, 65000, 1, folder / "wide.bmp", true, false, recorder.Box());
+        EXPECT_TRUE(recorder.shown.empty());
+        EXPECT_TRUE(cache.Write(Rows(0, 1, cache.GetStride())));
+    }
 }
 
 }

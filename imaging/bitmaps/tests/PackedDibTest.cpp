@@ -206,6 +206,53 @@ TEST(PackedDib, DibFilesRoundTripAndBadFilesAreRefused)
     EXPECT_FALSE(WriteDibFile({}, folder / "x.bmp"));
 }
 
+// Rows that no operation here can read are refused where a block comes in,
+// so that offsets, copies and drawing never leave the rows the block holds.
+TEST(PackedDib, TopDownAndRunLengthImagesAreRefused)
+{
+    TempFolder folder;
+    CDib dib;
+    ASSERT_TRUE(dib.Create(4, 3, 24));
+    ASSERT_TRUE(WriteDibFile(dib.Block(), folder / "a.bmp"));
+    const auto file = FileBytes(folder / "a.bmp");
+    auto set32 = [](std::vector<std::byte>& b, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = std::byte(v >> (8 * i));
+    };
+    auto topDown = file;
+    set32(topDown, 14 + 8, std::uint32_t(-3));
+    // A 24-bit image marked run-length with no stated size: nothing of its
+    // rows needs to be in the block.
+    std::vector<std::byte> runLength(file.begin(), file.begin() + 14 + 40);
+    set32(runLength, 14 + 16, 1);
+    set32(runLength, 14 + 20, 0);
+    auto rle4On24 = file;
+    set32(rle4On24, 14 + 16, 2);
+    set32(rle4On24, 14 + 20, 12);
+    for (const auto* bytes : { &topDown, &runLength, &rle4On24 }) {
+        SCOPED_TRACE(bytes == &topDown ? "top-down" : bytes == &runLength ? "RLE8 of size 0" : "RLE4 on 24 bits");
+        EXPECT_FALSE(ReadDibBytes(*bytes));
+        CDib attached;
+        EXPECT_FALSE(attached.Attach(PackedDibBlock(bytes->begin() + 14, bytes->end())));
+        EXPECT_FALSE(attached.IsValid());
+        CDib target;
+        ASSERT_TRUE(target.Create(4, 3, 24));
+        EXPECT_FALSE(attached.CopyRect(0, 0, 4, 3, target));
+        EXPECT_TRUE(PackedDibBits(std::span(*bytes).subspan(14)).empty());
+    }
+
+    // An 8-bit run-length block keeps its stated rows for whoever decodes
+    // them, but is not a CDib.
+    CDib grey;
+    ASSERT_TRUE(grey.Create(4, 2, 8));
+    auto block = grey.Detach();
+    platform::ByteWriter fields;
+    fields.U32(1);
+    fields.U32(6);
+    std::copy_n(fields.Data().begin(), 8, block.begin() + 16);
+    EXPECT_EQ(PackedDibBits(block).size(), 6u);
+    EXPECT_FALSE(CDib(block).IsValid());
+}
+
 TEST(PackedDib, ReadersSurviveDamagedBlocks)
 {
     TempFolder folder;
@@ -237,6 +284,109 @@ TEST(PackedDib, ReadersSurviveDamagedBlocks)
             EXPECT_TRUE(CDib(std::move(*read)).IsValid());
         }
     });
+}
+
+// A device that keeps the source pixels of its one drawing, top row first.
+class SourceRecorder : public platform::DeviceContext {
+public:
+    int GetDeviceCaps(int) const override { return 0; }
+    void SetAbortProc(std::function<bool()>) override { }
+    int StartDoc(const platform::DocInfo&) override { return 1; }
+    int StartPage() override { return 1; }
+    int EndPage() override { return 1; }
+    int EndDoc() override { return 1; }
+    int AbortDoc() override { return 1; }
+    int SetStretchBltMode(int) override { return 0; }
+    platform::LogFont SelectFont(const platform::LogFont& font) override { return font; }
+    platform::ColorRef SetTextColor(platform::ColorRef colour) override { return colour; }
+    int SetBkMode(int mode) override { return mode; }
+    int SetTextAlign(int align) override { return align; }
+    bool TextOut(int, int, std::string_view) override { return true; }
+    int StretchDIBits(int, int, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                      const void* bits, const platform::BitmapInfoHeader& header) override
+    {
+        destination = QSize(destWidth, destHeight);
+        const auto* rows = static_cast<const unsigned char*>(bits);
+        const int stride = (header.biWidth * 3 + 3) & ~3;
+        pixels = QImage(srcWidth, srcHeight, QImage::Format_RGB32);
+        for (int y = 0; y < srcHeight; ++y)
+            for (int x = 0; x < srcWidth; ++x) {
+                // Bottom-up rows: the source's top row is ySrc + srcHeight - 1.
+                const unsigned char* p = rows + (ySrc + srcHeight - 1 - y) * stride + 3 * (xSrc + x);
+                pixels.setPixel(x, y, qRgb(p[2], p[1], p[0]));
+            }
+        return srcHeight;
+    }
+    QImage pixels;
+    QSize destination;
+};
+
+// An indexed block: `indices` per row, top row first, packed at `bits`.
+PackedDibBlock IndexedBlock(int bits, int width, const std::vector<std::vector<int>>& indices,
+                            const std::vector<QRgb>& colours)
+{
+    CDib dib;
+    EXPECT_TRUE(dib.Create(width, int(indices.size()), bits));
+    auto block = dib.Detach();
+    for (std::size_t i = 0; i < std::min(colours.size(), std::size_t(1) << bits); ++i) {
+        block[40 + 4 * i] = std::byte(qBlue(colours[i]));
+        block[40 + 4 * i + 1] = std::byte(qGreen(colours[i]));
+        block[40 + 4 * i + 2] = std::byte(qRed(colours[i]));
+    }
+    const std::size_t stride = std::size_t((width * bits + 31) / 32 * 4);
+    const std::size_t rowsAt = 40 + 4 * (std::size_t(1) << bits);
+    for (std::size_t y = 0; y < indices.size(); ++y)
+        for (int x = 0; x < width; ++x) {
+            auto& byte = block[rowsAt + (indices.size() - 1 - y) * stride + std::size_t(x * bits / 8)];
+            byte |= std::byte(indices[y][std::size_t(x)] << (8 - bits * (x % (8 / bits) + 1)));
+        }
+    return block;
+}
+
+TEST(PackedDib, DrawShowsTheSourceRectangleCountedFromTheTop)
+{
+    CDib dib;
+    ASSERT_TRUE(dib.Create(5, 4, 24));
+    dib.AppendRows(RgbRows(5, 4, std::size_t(dib.GetStride())), CDib::kFlipRows);
+    SourceRecorder device;
+    EXPECT_EQ(DrawPackedDib(device, QRect(10, 10, 30, 20), dib.Block(), QRect(1, 2, 3, 2)), 2);
+    EXPECT_EQ(device.destination, QSize(30, 20));
+    ASSERT_EQ(device.pixels.size(), QSize(3, 2));
+    EXPECT_EQ(device.pixels.pixel(0, 0), qRgb(2, 1, 200)); // red is the row, green the column
+    EXPECT_EQ(device.pixels.pixel(2, 1), qRgb(3, 3, 200));
+    // A source that leaves the image is refused, not read beyond it.
+    EXPECT_EQ(DrawPackedDib(device, QRect(0, 0, 5, 5), dib.Block(), QRect(3, 3, 3, 3)), 0);
+    EXPECT_EQ(DrawPackedDib(device, QRect(0, 0, 5, 5), {}, QRect(0, 0, 1, 1)), 0);
+}
+
+TEST(PackedDib, IndexedImagesDrawThroughTheirColourTableAndTheRealisedPalette)
+{
+    const std::vector<QRgb> colours = { qRgb(0, 0, 0), qRgb(250, 10, 10), qRgb(10, 240, 10), qRgb(12, 12, 230) };
+    const std::vector<std::vector<int>> indices = { { 0, 1, 2, 3, 1 }, { 3, 2, 1, 0, 2 }, { 1, 1, 3, 3, 0 } };
+    for (int bits : { 8, 4, 1 }) {
+        SCOPED_TRACE(bits);
+        // One bit holds only indices 0 and 1.
+        auto rows = indices;
+        if (bits == 1)
+            for (auto& row : rows)
+                for (int& i : row) i &= 1;
+        const PackedDibBlock block = IndexedBlock(bits, 5, rows, colours);
+        SourceRecorder device;
+        EXPECT_EQ(DrawPackedDib(device, QRect(0, 0, 8, 6), block, QRect(1, 0, 4, 3)), 3);
+        ASSERT_EQ(device.pixels.size(), QSize(4, 3));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(device.pixels.pixel(x, y), colours[std::size_t(rows[y][x + 1])] | 0xFF000000)
+                    << x << "," << y;
+    }
+    // A palette of pure colours, as a palette device realises it: every
+    // colour is drawn as the nearest the palette holds.
+    const QList<QRgb> pure = { qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255) };
+    SourceRecorder device;
+    EXPECT_EQ(DrawPackedDib(device, QRect(0, 0, 5, 3), IndexedBlock(8, 5, indices, colours), QRect(0, 0, 5, 3), &pure),
+              3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(device.pixels.pixel(x, y), pure[indices[y][x]] | 0xFF000000);
 }
 
 TEST(OrderedDither, ThresholdsAndPhase)

@@ -31,7 +31,18 @@ constexpr Tetrahedron kTetrahedra[6] = {
     { 3, 2, { 1, 0, 0 }, { -1, 0, 1 }, { 0, 1, -1 } }, { 3, 1, { 1, 0, 0 }, { -1, 1, 0 }, { 0, -1, 1 } },
 };
 
-constexpr int kSupportedNodes = 9;
+// The grid the fast kernels are laid out for; every other size the geometry
+// allows runs through the plain kernel.
+constexpr int kKernelNodes = 9;
+
+// 2^k + 1 nodes per axis, k from 0 to 8: the sizes whose cells split the 256
+// input values evenly.
+bool IsGridSize(int nodesPerAxis)
+{
+    for (int k = 0; k <= 8; ++k)
+        if (nodesPerAxis == (1 << k) + 1) return true;
+    return false;
+}
 constexpr int kRecordWords = 6;
 
 inline int TetrahedronIndex(int fr, int fg, int fb)
@@ -55,9 +66,8 @@ inline std::int32_t PackPair(int low, int high)
 
 LutTransform::LutTransform(int nodesPerAxis, std::span<const std::int16_t> nodes)
 {
-    // The geometry below and both blocks are laid out for 2^k + 1 nodes; the
-    // copier uses 9 and nothing else is supported.
-    if (nodesPerAxis != kSupportedNodes) throw std::invalid_argument("look-up grid must have 9 nodes per axis");
+    if (!IsGridSize(nodesPerAxis))
+        throw std::invalid_argument("look-up grid must have 2^k + 1 nodes per axis, k from 0 to 8");
     nodesPerAxis_ = static_cast<std::int16_t>(nodesPerAxis);
     bitsPerAxis_ = static_cast<std::int16_t>((std::log(nodesPerAxis - 1.0) + 0.0001) / std::log(2.0));
     cellsPerAxis_ = static_cast<std::int16_t>(1 << bitsPerAxis_);
@@ -72,15 +82,19 @@ LutTransform::LutTransform(int nodesPerAxis, std::span<const std::int16_t> nodes
     nodes_.assign(nodes.begin(), nodes.begin() + static_cast<std::ptrdiff_t>(nodeCount * 3));
     const std::size_t cellCount = static_cast<std::size_t>(cellsPerAxis_) * cellsPerAxis_ * cellsPerAxis_;
     coefficients_.assign(cellCount * 6 * 9, 0);
-    cellRecords_.assign(cellCount * 6 * kRecordWords, 0);
-    vectorRecords_.assign(cellCount * 6 * 16, 0);
+    fastKernels_ = nodesPerAxis == kKernelNodes;
+    if (fastKernels_) {
+        cellRecords_.assign(cellCount * 6 * kRecordWords, 0);
+        vectorRecords_.assign(cellCount * 6 * 16, 0);
+    }
 
     inputCurve_ = IdentityTable();
     BuildAxisTables();
     PrecomputeTetrahedra();
-    kernel_ = BlockKernelAvailable() ? LutKernel::Block
-        : VectorKernelAvailable()    ? LutKernel::Vector
-                                     : LutKernel::Table;
+    kernel_ = !fastKernels_       ? LutKernel::Plain
+        : BlockKernelAvailable()  ? LutKernel::Block
+        : VectorKernelAvailable() ? LutKernel::Vector
+                                  : LutKernel::Table;
 }
 
 void LutTransform::SetInputCurve(const ByteTable& curve)
@@ -92,6 +106,7 @@ void LutTransform::SetInputCurve(const ByteTable& curve)
 
 void LutTransform::BuildAxisTables()
 {
+    if (!fastKernels_) return;
     const int planes = cellsPerAxis_ * cellsPerAxis_;
     for (int v = 0; v < 256; ++v) {
         const int c = inputCurve_[v];
@@ -141,6 +156,7 @@ void LutTransform::PrecomputeTetrahedra()
 
 void LutTransform::BuildCellRecords()
 {
+    if (!fastKernels_) return;
     byteNodes_ = std::all_of(nodes_.begin(), nodes_.end(), [](std::int16_t v) { return v >= 0 && v <= 255; });
     ChooseVectorRows();
     const int n = cellsPerAxis_ + 1;
@@ -197,6 +213,7 @@ int LutTransform::Apply(std::uint8_t* bits, int bytesPerRow, int rows)
 
 int LutTransform::ApplyWith(LutKernel kernel, std::uint8_t* bits, int bytesPerRow, int rows) const
 {
+    if (!fastKernels_) kernel = LutKernel::Plain;
     if (kernel == LutKernel::Block && !BlockKernelAvailable()) kernel = LutKernel::Vector;
     if (kernel == LutKernel::Vector && !VectorKernelAvailable()) kernel = LutKernel::Table;
     switch (kernel) {

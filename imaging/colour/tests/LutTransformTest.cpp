@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -87,12 +88,115 @@ TEST(LutTransform, IdentityGridKeepsLowValuesAndCompressesTheTop)
     }
 }
 
-TEST(LutTransform, RejectsGridsOtherThanNineNodesPerAxis)
+TEST(LutTransform, RejectsGridsThatAreNotTwoToTheKPlusOneNodes)
 {
     const Nodes nodes(17 * 17 * 17 * 3, 0);
-    for (int n : { 0, 1, 2, 3, 5, 8, 10, 17, 257 })
+    for (int n : { 0, 1, 4, 8, 10, 16, 18, 258, 513 })
         EXPECT_THROW(LutTransform(n, nodes), std::invalid_argument) << n << " nodes";
     EXPECT_THROW(LutTransform(9, std::span<const std::int16_t>(nodes.data(), 729 * 3 - 1)), std::invalid_argument);
+    EXPECT_THROW(LutTransform(5, std::span<const std::int16_t>(nodes.data(), 125 * 3 - 1)), std::invalid_argument);
+    for (int n : { 2, 3, 5, 17 }) EXPECT_NO_THROW(LutTransform(n, nodes)) << n << " nodes";
+}
+
+// The grid's own interpolant at a point given in node units: the walk from
+// the cell's first node one axis at a time, largest offset first.
+double GridValue(const Nodes& nodes, int n, std::array<double, 3> at, int component)
+{
+    std::array<int, 3> cell {};
+    std::array<double, 3> offset {};
+    for (int a = 0; a < 3; ++a) {
+        cell[a] = std::min(static_cast<int>(at[a]), n - 2);
+        offset[a] = at[a] - cell[a];
+    }
+    auto node = [&](std::array<int, 3> c) {
+        return double(nodes[static_cast<std::size_t>(((c[0] * n) + c[1]) * n + c[2]) * 3 + component]);
+    };
+    std::array<int, 3> order = { 0, 1, 2 };
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return offset[x] > offset[y]; });
+    double value = node(cell);
+    std::array<int, 3> from = cell;
+    for (int a : order) {
+        std::array<int, 3> to = from;
+        ++to[a];
+        value += offset[a] * (node(to) - node(from));
+        from = to;
+    }
+    return value;
+}
+
+// The same colours on a finer or coarser grid: `to` nodes per axis sampled
+// from the `from` grid's interpolant, rounded.
+Nodes Resampled(const Nodes& nodes, int from, int to)
+{
+    Nodes out(static_cast<std::size_t>(to * to * to * 3));
+    const double step = double(from - 1) / (to - 1);
+    for (int i = 0; i < to; ++i)
+        for (int j = 0; j < to; ++j)
+            for (int l = 0; l < to; ++l)
+                for (int c = 0; c < 3; ++c)
+                    out[static_cast<std::size_t>(((i * to) + j) * to + l) * 3 + c] = static_cast<std::int16_t>(
+                        std::lround(GridValue(nodes, from, { i * step, j * step, l * step }, c)));
+    return out;
+}
+
+Nodes RandomGrid(int n, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> value(0, 255);
+    Nodes nodes(static_cast<std::size_t>(n * n * n * 3));
+    for (auto& v : nodes) v = static_cast<std::int16_t>(value(random));
+    return nodes;
+}
+
+// Each grid size maps a colour as the 9-node grid of the same colours does:
+// a coarse grid resampled up to 9 nodes, and the 9-node grid resampled up to
+// a finer one, agree within the rounding of the nodes and of the divisions.
+TEST(LutTransform, OtherGridSizesMatchANineGridResampled)
+{
+    for (int n : { 2, 3, 5, 17, 33 }) {
+        SCOPED_TRACE(n);
+        const bool coarse = n < 9;
+        const Nodes base = RandomGrid(coarse ? n : 9, 50u + static_cast<std::uint32_t>(n));
+        LutTransform other(n, coarse ? base : Resampled(base, 9, n));
+        LutTransform nine(9, coarse ? Resampled(base, n, 9) : base);
+        EXPECT_EQ(other.ChosenKernel(), LutKernel::Plain);
+        std::vector<std::uint8_t> a, b;
+        for (int r = 0; r < 256; r += 5)
+            for (int g = 1; g < 256; g += 7)
+                for (int bl = 2; bl < 256; bl += 11)
+                    for (int v : { bl, g, r }) a.push_back(static_cast<std::uint8_t>(v));
+        for (int v : { 255, 255, 255, 0, 0, 0 }) a.push_back(static_cast<std::uint8_t>(v));
+        b = a;
+        const int bytes = static_cast<int>(a.size());
+        other.Apply(a.data(), bytes, 1);
+        nine.Apply(b.data(), bytes, 1);
+        int worst = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+        EXPECT_LE(worst, 2);
+        // Every kernel asked of another size gives the plain kernel's bytes.
+        std::vector<std::uint8_t> c(b.size(), 77), d = c;
+        other.ApplyWith(LutKernel::Block, c.data(), bytes, 1);
+        other.ApplyWith(LutKernel::Plain, d.data(), bytes, 1);
+        EXPECT_EQ(c, d);
+    }
+}
+
+// The 17-node identity (16 x index, 255 last) keeps every value below 240.
+TEST(LutTransform, SeventeenNodeIdentityKeepsTheValues)
+{
+    Nodes nodes(17 * 17 * 17 * 3);
+    for (int i = 0; i < 17; ++i)
+        for (int j = 0; j < 17; ++j)
+            for (int l = 0; l < 17; ++l) {
+                const int at[3] = { i, j, l };
+                for (int c = 0; c < 3; ++c)
+                    nodes[static_cast<std::size_t>(((i * 17) + j) * 17 + l) * 3 + c]
+                        = static_cast<std::int16_t>(at[c] == 16 ? 255 : 16 * at[c]);
+            }
+    LutTransform lut(17, nodes);
+    for (int v = 0; v < 240; v += 3)
+        EXPECT_EQ(ApplyToPixel(lut, v, 239 - v, v / 2), (std::array<int, 3> { v, 239 - v, v / 2 }));
+    EXPECT_EQ(ApplyToPixel(lut, 255, 255, 255), (std::array<int, 3> { 254, 254, 254 }));
 }
 
 TEST(LutTransform, InterpolatesAlongTheLargestOffsetFirst)

@@ -183,6 +183,9 @@ TEST(CubeTextFile, DamagedFilesAreRefusedWithTheirCode)
         { "five channels", "1\n5\n1 2 3 4 5\n", CB_BAD_VALUE },
         { "more entries than lines", "2000000000\n3\n1 2 3\n", CB_INPUT_FILE },
         { "an entry line with two numbers", "2\n3\n1 2 3\n4 5\n", CB_BAD_VALUE },
+        { "an entry with two signs", "1\n3\n--5 1 2\n", CB_BAD_VALUE },
+        { "a paper white with two signs", "//White Paper +-5 1 2\n1\n3\n1 2 3\n", CB_BAD_VALUE },
+        { "a count with two signs", "+-1\n3\n1 2 3\n", CB_INPUT_FILE },
     };
     TempFolder folder;
     for (const auto& c : cases) {

@@ -408,9 +408,13 @@ Outcome ReadModeNames(PrinterCaps& caps, std::string_view scannerName)
     std::vector<std::string> names;
     Outcome answer = Outcome::Done();
     if (auto path = ProfileFile(caps.name, scannerName, kModeNamesExtension)) {
-        if (auto text = ReadHead(*path, kModeNamesTextLimit))
-            names = ParseModeNames(*text, PrinterCaps::kMaxMedia);
-        else
+        // One byte more than is read tells whether the file ends there.
+        if (auto text = ReadHead(*path, kModeNamesTextLimit + 1)) {
+            const bool whole = text->size() <= kModeNamesTextLimit;
+            text->resize(std::min(text->size(), kModeNamesTextLimit));
+            names
+                = ParseModeNames(*text, PrinterCaps::kMaxMedia, whole ? TextExtent::WholeFile : TextExtent::FirstBytes);
+        } else
             answer = text.Answer();
         if (answer && names.empty()) answer = FileFailure(*path, "names no mode");
     } else {

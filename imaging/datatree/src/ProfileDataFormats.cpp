@@ -74,12 +74,15 @@ std::string ToText(int value)
 
 }
 
-TextLines::TextLines(std::span<const std::uint8_t> text)
-    : text_(reinterpret_cast<const char*>(text.data()), text.size())
+TextLines::TextLines(std::span<const std::uint8_t> text, bool keepUnendedLastLine)
+    : text_(reinterpret_cast<const char*>(text.data()), text.size()), keepUnendedLastLine_(keepUnendedLastLine)
 {
 }
 
-TextLines::TextLines(std::string_view text) : text_(text) { }
+TextLines::TextLines(std::string_view text, bool keepUnendedLastLine)
+    : text_(text), keepUnendedLastLine_(keepUnendedLastLine)
+{
+}
 
 std::optional<std::string_view> TextLines::Next()
 {
@@ -93,8 +96,12 @@ std::optional<std::string_view> TextLines::Next()
             return line;
         }
     }
-    // What is left is not a whole line: it and everything after are missing.
+    const std::size_t start = position_;
+    const bool cut = text_.find(kEndMark, start) != std::string_view::npos;
     position_ = text_.size();
+    // The file's last line, ended by the end of the file alone.
+    if (keepUnendedLastLine_ && !cut && start < text_.size()) return text_.substr(start);
+    // What is left is not a whole line: it and everything after are missing.
     return std::nullopt;
 }
 
@@ -184,16 +191,24 @@ std::string WriteCapsFile(std::string_view driverName)
     return out;
 }
 
-std::vector<std::string> ParseModeNames(std::span<const std::uint8_t> text, std::size_t limit)
+std::vector<std::string> ParseModeNames(std::span<const std::uint8_t> text, std::size_t limit, TextExtent extent)
 {
     std::vector<std::string> names;
-    TextLines lines(text);
+    TextLines lines(text, extent == TextExtent::WholeFile);
     while (names.size() < limit) {
         auto line = lines.Next();
         if (!line) break;
         names.emplace_back(*line);
     }
     return names;
+}
+
+std::string AppendModeName(std::span<const std::uint8_t> existing, std::string_view name)
+{
+    std::string out;
+    if (!existing.empty() && existing.back() != '\n' && existing.back() != '\r') out.append(kLineEnd);
+    AppendLine(out, name);
+    return out;
 }
 
 std::string WriteModeNames(std::span<const std::string> names)

@@ -221,8 +221,10 @@ TEST_F(DataFolderTest, ModeNamesOfAVersion2Printer)
     PrinterCaps caps;
     ASSERT_TRUE(ReadPrinterCaps("TJ500", caps));
     ASSERT_TRUE(ReadModeNames(caps, "kfb600"));
-    EXPECT_EQ(caps.GetMediaCount(), 4);
+    // The last line of the file counts without its line break.
+    EXPECT_EQ(caps.GetMediaCount(), 5);
     EXPECT_EQ(caps.mediaNames[3], "Cuatro");
+    EXPECT_EQ(caps.mediaNames[4], "sin fin");
 
     std::filesystem::remove(Profiles() / "TJ500" / "kfb600.mod");
     EXPECT_FALSE(ReadModeNames(caps, "kfb600"));

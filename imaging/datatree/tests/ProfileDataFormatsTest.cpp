@@ -195,7 +195,15 @@ TEST(ModeNamesTest, GoldenFileRoundTripAndCapacity)
     std::string many;
     for (int i = 0; i < 11; ++i) many += "M" + std::to_string(i) + "\n";
     EXPECT_EQ(ParseModeNames(Bytes(many)).size(), 8u);
-    EXPECT_EQ(ParseModeNames(Bytes("A\r\nB")), std::vector<std::string>({ "A" }));
+    // A whole file's last line counts without its line break; the first
+    // bytes of a longer file may have cut it, and a 0xFF byte ends the data.
+    EXPECT_EQ(ParseModeNames(Bytes("A\r\nB")), std::vector<std::string>({ "A", "B" }));
+    EXPECT_EQ(ParseModeNames(Bytes("A\r\nB"), 8, TextExtent::FirstBytes), std::vector<std::string>({ "A" }));
+    EXPECT_EQ(ParseModeNames(Bytes("A\r\nB\xFF")), std::vector<std::string>({ "A" }));
+    EXPECT_EQ(ParseModeNames(Bytes("A\r\n")), std::vector<std::string>({ "A" }));
+    EXPECT_EQ(AppendModeName(Bytes("A\r\nB"), "C"), "\r\nC\r\n");
+    EXPECT_EQ(AppendModeName(Bytes("A\r\n"), "C"), "C\r\n");
+    EXPECT_EQ(AppendModeName({}, "C"), "C\r\n");
 }
 
 TEST(ScannerFileTest, WriterMatchesGoldenFilesForFlatbedAndTwainScanners)

@@ -73,19 +73,48 @@ TEST(ProfileTest, RecordIsTheCurveThenEveryNodeInIndexOrder)
     EXPECT_EQ(std::string(record->begin(), record->end()), out.str());
 }
 
-TEST(ProfileTest, AnEmptyOrOtherSizedProfileWritesNothing)
+// Every size a cube takes is written whole, to a stream and to a file, and
+// read back; only the 9-node profile is the data tree's record.
+TEST(ProfileTest, EverySizeIsWrittenWholeAndOnlyNineIsTheRecord)
 {
-    Profile empty;
-    Profile small;
-    ASSERT_EQ(1, small.CreateIdentity(5));
-    for (Profile* profile : { &empty, &small }) {
-        EXPECT_FALSE(profile->GetRecord().has_value());
-        std::ostringstream out(std::ios::binary);
-        EXPECT_FALSE(profile->WriteToStream(out));
-        EXPECT_TRUE(out.str().empty());
-    }
     TempFolder folder;
-    const std::string path = (folder / "p.dat").string();
+    for (short dim : { 3, 5, 9, 17 }) {
+        SCOPED_TRACE(dim);
+        Cube measured;
+        ASSERT_EQ(1, measured.CreateIdentity(dim));
+        for (int node = 0; node < measured.Size(); ++node)
+            measured.Set(1, node, static_cast<unsigned char>((node * 7) & 0xFF));
+        measured.Set(0, measured.Size() - 1, 250); // the white patch, so that the curve is not the identity
+        Profile profile;
+        ASSERT_EQ(1, profile.SetFromCube(&measured));
+        const std::size_t size = 256 + 3 * std::size_t(dim) * dim * dim;
+        std::ostringstream out(std::ios::binary);
+        ASSERT_TRUE(profile.WriteToStream(out));
+        const std::string bytes = out.str();
+        ASSERT_EQ(bytes.size(), size);
+        EXPECT_EQ(std::uint8_t(bytes[250]), profile.Lut()[250]);
+        EXPECT_EQ(std::uint8_t(bytes[256 + 3 * 5 + 1]), profile.At(1, 5));
+        EXPECT_EQ(std::uint8_t(bytes.back()), profile.At(2, profile.Size() - 1));
+        EXPECT_EQ(profile.GetRecord().has_value(), dim == 9);
+
+        const std::string path = (folder / ("p" + std::to_string(dim) + ".dat")).string();
+        ASSERT_EQ(1, profile.Write(path));
+        std::ifstream file(path, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()), bytes);
+
+        Profile back;
+        ASSERT_EQ(1, back.Create(3, dim));
+        std::istringstream in(bytes, std::ios::binary);
+        ASSERT_TRUE(back.ReadFromStream(in));
+        std::ostringstream again(std::ios::binary);
+        ASSERT_TRUE(back.WriteToStream(again));
+        EXPECT_EQ(again.str(), bytes);
+    }
+    Profile empty;
+    std::ostringstream out(std::ios::binary);
+    EXPECT_FALSE(empty.WriteToStream(out));
+    EXPECT_TRUE(out.str().empty());
+    const std::string path = (folder / "empty.dat").string();
     EXPECT_EQ(0, empty.Write(path));
     EXPECT_FALSE(std::filesystem::exists(path));
 }

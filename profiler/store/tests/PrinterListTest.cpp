@@ -1,5 +1,8 @@
 #include "PrinterList.h"
 
+#include "PrinterDriver.h"
+#include "platform/PrinterCapabilities.h"
+
 #include "FakeSpooler.h"
 
 #include "platform/OsVersion.h"
@@ -100,6 +103,60 @@ TEST_F(PrinterList, ResolutionsAsVerticalThenHorizontal)
     ASSERT_EQ(resolutions.size(), 9u);
     EXPECT_EQ(resolutions.front(), IntPair(72));
     EXPECT_EQ(resolutions.back(), IntPair(800));
+}
+
+// Under Win32s the printer's own driver answers; no printer has a driver
+// library here, so every printer answers as one that does not say.
+TEST_F(PrinterList, Win32sAsksTheDriverLibraryThatIsNotThere)
+{
+    spooler_.Add("Jet", "Jet", "p").resolutions = std::vector<platform::ResolutionInfo> { { 600, 300 } };
+    platform::SetVersionPlatformIdForTesting(platform::PlatformWin32s);
+    std::vector<std::byte> pairs(64);
+    EXPECT_EQ(PrinterDeviceCapabilities("Jet", "p", platform::DC_ENUMRESOLUTIONS, pairs, nullptr, spooler_), -1);
+    std::vector<IntPair> resolutions;
+    PrinterInfo("Jet").GetResolutions(resolutions, spooler_);
+    ASSERT_EQ(resolutions.size(), 9u);
+    EXPECT_EQ(resolutions[3], IntPair(240));
+
+    platform::SetVersionPlatformIdForTesting(platform::PlatformWindowsNT);
+    EXPECT_EQ(PrinterDeviceCapabilities("Jet", "p", platform::DC_ENUMRESOLUTIONS, pairs, nullptr, spooler_), 1);
+    EXPECT_EQ(PrinterDeviceCapabilities("Jet", "p", platform::DC_PAPERSIZE, {}, nullptr, spooler_),
+              static_cast<int>(spooler_.Papers("Jet", nullptr)->size()));
+}
+
+TEST(PrinterDriver, MissingLibrariesAndNamesWithAPathGiveNullEntries)
+{
+    TempFolder folder;
+    ScopedEnvironment program("COPIVA_PROGRAM_DIR", folder.Path().c_str());
+    // Not a library: a file by that name does not load either.
+    std::ofstream(folder / "FALSO.drv") << "not a library";
+    for (const char* name : { "FALSO", "NADA", "../FALSO", "/tmp/x", "C:\\win\\x", "", ".." }) {
+        const PrinterDriver driver(name);
+        EXPECT_FALSE(driver.IsLoaded()) << name;
+        EXPECT_EQ(driver.ExtDeviceMode(), nullptr) << name;
+        EXPECT_EQ(driver.DeviceCapabilities(), nullptr) << name;
+    }
+}
+
+// A printer whose driver library is there answers through the library's own
+// entry under Win32s, and a buffer too short for its answer is not handed
+// to it.
+TEST_F(PrinterList, Win32sAsksTheDriverLibraryThatIsThere)
+{
+    ScopedEnvironment program("COPIVA_PROGRAM_DIR", folder_.Path().c_str());
+    std::filesystem::copy_file(COPIVA_TEST_PRINTER_DRIVER, folder_.Path() / "TESTJET.drv");
+    const PrinterDriver driver("TESTJET");
+    ASSERT_TRUE(driver.IsLoaded());
+    EXPECT_NE(driver.DeviceCapabilities(), nullptr);
+    EXPECT_EQ(driver.ExtDeviceMode(), nullptr) << "an entry it does not have";
+
+    platform::SetVersionPlatformIdForTesting(platform::PlatformWin32s);
+    std::vector<IntPair> resolutions;
+    PrinterInfo("TESTJET").GetResolutions(resolutions, spooler_);
+    EXPECT_THAT(resolutions, ElementsAre(IntPair(180, 360), IntPair(720, 720)));
+    std::vector<std::byte> one(8);
+    EXPECT_EQ(PrinterDeviceCapabilities("TESTJET", "LPT1:", platform::DC_ENUMRESOLUTIONS, one, nullptr, spooler_), -1);
+    EXPECT_EQ(PrinterDeviceCapabilities("TESTJET", "LPT1:", platform::DC_PAPERNAMES, {}, nullptr, spooler_), -1);
 }
 
 TEST(OsInfo, KindFromThePlatformId)

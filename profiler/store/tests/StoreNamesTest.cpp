@@ -137,6 +137,13 @@ TEST(CompactPath, DropsFoldersAfterTheFirst)
     const auto pixels = [](std::string_view text) { return static_cast<int>(text.size()) * 10; };
     EXPECT_EQ(CompactPath("C:\\one\\two\\three\\file.txt", 200, pixels, '\\'), "C:\\one\\...\\file.txt");
     EXPECT_EQ(CompactPath("abc", 1), "abc");
+    // Characters, not bytes: these names fit in 26 characters although they
+    // take more bytes; the first folder ends at the first separator after
+    // the first three characters ("/ñ/"), not after three bytes.
+    EXPECT_EQ(CompactPath("/home/José/Imágenes/año", 26), "/home/José/Imágenes/año");
+    EXPECT_EQ(CompactPath("/home/José/Imágenes/año/perfil.mod", 25), "/home/.../año/perfil.mod");
+    EXPECT_EQ(CompactPath("/ñ/ü/x", 5), ".../x");
+    EXPECT_EQ(CompactPath("ñüé", 1), "ñüé");
 }
 
 }

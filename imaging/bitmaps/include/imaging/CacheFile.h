@@ -22,8 +22,9 @@ public:
 
     // With a name, that file (created when missing, emptied when it exists);
     // without, a new "lm" file in the temporary folder. The headers are
-    // written at once; when they cannot be, `messageBox` says so and every
-    // later operation fails.
+    // written at once; when they cannot be, or the rectangle is larger than
+    // a bitmap file can describe (no file is made then), `messageBox` says
+    // so and every later operation fails.
     CCacheFile(int left, int top, int right, int bottom, const std::optional<std::filesystem::path>& name,
                bool deleteOnClose, bool colour, MessageBox messageBox = ShowMessageBox);
     ~CCacheFile();

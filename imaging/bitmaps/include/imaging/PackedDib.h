@@ -56,18 +56,21 @@ std::span<const std::byte> PackedDibBits(std::span<const std::byte> block);
 // The block's colour table as a palette; 0 and the palette untouched when
 // it has none.
 int CreatePackedDibPalette(std::span<const std::byte> block, QList<QRgb>& palette);
-// A 24-bit block's source rectangle (counted from the top) stretched onto
-// the destination; answers the device's result, 0 for a block that is not
-// a whole 24-bit image.
+// The block's source rectangle (counted from the top) stretched onto the
+// destination. A 1, 4 or 8-bit image goes through its colour table; with a
+// palette, each colour is the nearest the palette holds, as a palette device
+// that realised it shows the image. Answers the device's result; 0 for a
+// block that is not a whole image or a source not inside it.
 int DrawPackedDib(platform::DeviceContext& dc, const QRect& destination, std::span<const std::byte> block,
-                  const QRect& source);
+                  const QRect& source, const QList<QRgb>* palette = nullptr);
 PackedDibBlock CopyGlobalBlock(std::span<const std::byte> block);
 
 // A .bmp file of a block with the 40-byte header: false for any other
 // block, or when the file cannot be written.
 bool WriteDibFile(std::span<const std::byte> block, const std::filesystem::path& path);
 // The packed block of a .bmp file; nullopt for a file that is not one whole
-// bitmap ("BM", a header this reader knows, rows that the file holds).
+// bitmap ("BM", a header this reader knows, uncompressed bottom-up rows that
+// the file holds).
 std::optional<PackedDibBlock> ReadDibFile(const std::filesystem::path& path);
 std::optional<PackedDibBlock> ReadDibBytes(std::span<const std::byte> file);
 
@@ -82,7 +85,8 @@ public:
     CDib& operator=(const CDib&) = delete;
 
     // Takes the block; false, and nothing held, when its header does not
-    // describe rows that lie inside it.
+    // describe uncompressed bottom-up rows that lie inside it (a top-down or
+    // run-length image is refused: no operation here reads those rows).
     virtual bool Attach(PackedDibBlock block);
     virtual PackedDibBlock Detach();
     // A zero-filled image (1, 4, 8 or 24 bits); false for other depths, an

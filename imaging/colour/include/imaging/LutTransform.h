@@ -25,8 +25,10 @@ enum class LutKernel { Plain, Table, Vector, Block };
 // red, j the green and l the blue axis is entry (i N + j) N + l.
 class LutTransform : public RgbLutTransform {
 public:
-    // Only 9 nodes per axis are supported; anything else throws
-    // std::invalid_argument, as does a node list shorter than 729 x 3.
+    // 2^k + 1 nodes per axis, k from 0 to 8 (2, 3, 5, 9, ... 257); anything
+    // else throws std::invalid_argument, as does a node list shorter than N^3
+    // x 3. Only the 9-node grid has the fast kernels; the others run the
+    // plain one whatever kernel is asked for.
     LutTransform(int nodesPerAxis, std::span<const std::int16_t> nodes);
 
     int Apply(std::uint8_t* bits, int bytesPerRow, int rows) override;
@@ -76,6 +78,7 @@ private:
 
     ByteTable inputCurve_;
     bool hasCurve_ = false;
+    bool fastKernels_ = true;
 
     // Kernel tables: per input byte, (cell part << 8) | in-cell offset for
     // each axis; per cell and tetrahedron, six words of 16-bit pairs

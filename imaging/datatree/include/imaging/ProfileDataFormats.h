@@ -59,12 +59,17 @@ inline constexpr std::size_t kSettingsMinimumSize = kDevModeDriverExtraOffset + 
 // is too short or declares a size that cannot hold its own fields.
 std::optional<std::size_t> SettingsRecordSize(std::span<const std::uint8_t> header);
 
+// How much of a file a reader was given: all of it, or only its first bytes
+// (then a last line without a line break may be cut short).
+enum class TextExtent { FirstBytes, WholeFile };
+
 // The lines of a text as the readers see them: ended by CR LF, LF or CR; a
-// line not ended by a line break (or cut by a 0xFF byte) does not count.
+// line cut by a 0xFF byte does not count, nor does a last line without a
+// line break unless the text is the whole file and the reader keeps it.
 class TextLines {
 public:
-    explicit TextLines(std::span<const std::uint8_t> text);
-    explicit TextLines(std::string_view text);
+    explicit TextLines(std::span<const std::uint8_t> text, bool keepUnendedLastLine = false);
+    explicit TextLines(std::string_view text, bool keepUnendedLastLine = false);
 
     // The next line, or nullopt when none is left.
     std::optional<std::string_view> Next();
@@ -75,6 +80,7 @@ public:
 private:
     std::string_view text_;
     std::size_t position_ = 0;
+    bool keepUnendedLastLine_ = false;
 };
 
 // Line readers with the C rules (leading white space, sign, digits; anything
@@ -88,8 +94,15 @@ std::optional<std::string> ParseStringLine(TextLines& lines);
 bool ParsePrinterCaps(std::span<const std::uint8_t> text, PrinterCaps& caps);
 std::string WriteCapsFile(std::string_view driverName);
 
-// .mod: one mode name per line. Reading keeps at most `limit` names.
-std::vector<std::string> ParseModeNames(std::span<const std::uint8_t> text, std::size_t limit = PrinterCaps::kMaxMedia);
+// .mod: one mode name per line; the one reading of both programs. Reading
+// keeps at most `limit` names. Of a whole file, a last line without a line
+// break is a name too (a file edited by hand): its records are in the .dat
+// and .dm as the other names' are.
+std::vector<std::string> ParseModeNames(std::span<const std::uint8_t> text, std::size_t limit = PrinterCaps::kMaxMedia,
+                                        TextExtent extent = TextExtent::WholeFile);
+// The text to append to a .mod that holds `existing` so that `name` becomes
+// a line of its own, also after a last line without a line break.
+std::string AppendModeName(std::span<const std::uint8_t> existing, std::string_view name);
 std::string WriteModeNames(std::span<const std::string> names);
 
 // Scanner description files.
