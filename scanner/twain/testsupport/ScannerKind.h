@@ -50,7 +50,10 @@ inline constexpr std::string_view kBaseTestConf = "number_of_devices 1\ngeometry
 // cancels the thread asynchronously, inside the C library's allocator);
 // scanimage meets that too. Such a child is ended and run once more.
 inline constexpr std::chrono::seconds kChildLimit { 30 };
-inline constexpr int kAttempts = 3;
+// The hang comes more often on a loaded machine (one child in five has
+// been seen to hang under the whole suite): enough attempts that a test
+// fails only for a fault of ours.
+inline constexpr int kAttempts = 6;
 
 // RunProgram, ended by SIGKILL at `limit`: exit code -1 then.
 inline ProgramRun RunProgramWithin(const std::vector<std::string>& arguments,
