@@ -8,6 +8,7 @@
 #include "CPreviewWnd.h"
 #include "CTovrinApp.h"
 #include "CTovrinView.h"
+#include "CopyTreeInBuild.h"
 #include "EndSignals.h"
 
 #include "CacheFiles.h"
@@ -107,31 +108,12 @@ template <typename Done> bool ProcessEventsUntil(Done done)
 
 class JobEnd : public ::testing::Test {
 protected:
-    JobEnd()
-        : windowsEnv_("COPIVA_WINDOWS_DIR", (root_ / "windows").c_str()),
-          programEnv_("COPIVA_PROGRAM_DIR", (root_ / "program").c_str()),
-          saneEnv_("SANE_CONFIG_DIR", SaneTestConfiguration().Path().c_str()),
-          tempEnv_("TMPDIR", (root_ / "tmp").c_str()), runtimeEnv_("XDG_RUNTIME_DIR", nullptr)
-    {
-    }
+    JobEnd() : runtimeEnv_("XDG_RUNTIME_DIR", nullptr) { }
 
     void SetUp() override
     {
-        const char* build = std::getenv("COPIVA_BUILD_PROGRAM_DIR");
-        const fs::path built(build ? build : "");
-        if (!build || !fs::exists(built / "windows/TWAIN_32.DLL")
-            || !fs::exists(built / "windows/TWAIN_32/KDFB/HXDRV32B.DLL") || !fs::exists(built / "samplepage.ppm"))
-            GTEST_SKIP() << "the build's source manager, driver library or sample page are not there";
-        for (const char* folder : { "windows/TWAIN_32/KDFB", "program", "tmp", "out" })
-            fs::create_directories(root_ / folder);
-        fs::copy_file(built / "windows/TWAIN_32.DLL", root_ / "windows/TWAIN_32.DLL");
-        fs::copy_file(built / "windows/TWAIN_32/KDFB/HXDRV32B.DLL", root_ / "windows/TWAIN_32/KDFB/HXDRV32B.DLL");
-        fs::copy_file(built / "samplepage.ppm", root_ / "windows/TWAIN_32/KDFB/page.ppm");
-        std::ofstream(root_ / "windows/TWAIN_32/KDFB/HXDRV32B.INI")
-            << "Resolutions = 50,100,150,200,240,300,600\nBedWidth = 850\nBedHeight = 1170\nPage = page.ppm\n";
-        sampleEnv_.emplace("COPIVA_SAMPLE_PAGE", (built / "samplepage.ppm").c_str());
-        platform::WriteProfileString("windows", "device", "Copiva PDF,winspool,PDF:");
-        platform::WriteProfileString("Copiva PDF", "Folder", (root_ / "out").string());
+        if (const std::string missing = tree_.LayOut(); !missing.empty()) GTEST_SKIP() << missing;
+        tree_.PlaceSamplePageInTheDriver();
         previousBox_ = SetCopyErrorBoxHookForTesting([this](QWidget*, const std::string&) { ++errorBoxes_; });
         previousPreviewBox_
             = CPreviewWnd::SetErrorBoxHookForTesting([this](QWidget*, const std::string&) { ++errorBoxes_; });
@@ -155,15 +137,10 @@ protected:
         ASSERT_TRUE(view.Printer().SetResolution(300));
     }
 
-    std::vector<fs::path> CacheFiles() const { return CopyCacheFilesIn(root_ / "tmp"); }
+    std::vector<fs::path> CacheFiles() const { return tree_.CacheFiles(); }
 
-    TempFolder root_;
-    ScopedEnvironment windowsEnv_;
-    ScopedEnvironment programEnv_;
-    ScopedEnvironment saneEnv_;
-    ScopedEnvironment tempEnv_;
+    CopyTreeInBuild tree_;
     ScopedEnvironment runtimeEnv_;
-    std::optional<ScopedEnvironment> sampleEnv_;
     CopyErrorBoxHook previousBox_;
     CPreviewWnd::ErrorBoxHook previousPreviewBox_;
     std::atomic<int> errorBoxes_ { 0 };

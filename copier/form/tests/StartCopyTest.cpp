@@ -5,6 +5,7 @@
 
 #include "CSevenSegmentCounter.h"
 #include "CTovrinView.h"
+#include "CopyTreeInBuild.h"
 #include "FormStandIn.h"
 
 #include "CacheFiles.h"
@@ -42,28 +43,9 @@ constexpr int kPrinterDpi = 300;
 
 class StartCopy : public ::testing::Test {
 protected:
-    StartCopy()
-        : windowsEnv_("COPIVA_WINDOWS_DIR", (root_ / "windows").c_str()),
-          programEnv_("COPIVA_PROGRAM_DIR", (root_ / "program").c_str()),
-          saneEnv_("SANE_CONFIG_DIR", SaneTestConfiguration().Path().c_str()),
-          tempEnv_("TMPDIR", (root_ / "tmp").c_str())
-    {
-    }
-
     void SetUp() override
     {
-        const char* build = std::getenv("COPIVA_BUILD_PROGRAM_DIR");
-        built_ = fs::path(build ? build : "");
-        if (!build || !fs::exists(built_ / "windows/TWAIN_32.DLL")
-            || !fs::exists(built_ / "windows/TWAIN_32/KDFB/HXDRV32B.DLL") || !fs::exists(built_ / "samplepage.ppm"))
-            GTEST_SKIP() << "the build's source manager, driver library or sample page are not there";
-        for (const char* folder : { "windows/TWAIN_32/KDFB", "program", "tmp", "out" })
-            fs::create_directories(root_ / folder);
-        fs::copy_file(built_ / "windows/TWAIN_32.DLL", root_ / "windows/TWAIN_32.DLL");
-        fs::copy_file(built_ / "windows/TWAIN_32/KDFB/HXDRV32B.DLL", root_ / "windows/TWAIN_32/KDFB/HXDRV32B.DLL");
-        sampleEnv_.emplace("COPIVA_SAMPLE_PAGE", (built_ / "samplepage.ppm").c_str());
-        platform::WriteProfileString("windows", "device", "Copiva PDF,winspool,PDF:");
-        platform::WriteProfileString("Copiva PDF", "Folder", (root_ / "out").string());
+        if (const std::string missing = tree_.LayOut(); !missing.empty()) GTEST_SKIP() << missing;
         SetCopySettings(&settings_);
         previousBox_ = SetCopyErrorBoxHookForTesting([this](QWidget*, const std::string&) { ++errorBoxes_; });
         previousPreviewBox_
@@ -83,13 +65,7 @@ protected:
         PrintJob::ClearAbortFlag();
     }
 
-    // The emulated driver scans the sample page at 300 dpi.
-    void PlaceSamplePageInTheDriver()
-    {
-        fs::copy_file(built_ / "samplepage.ppm", root_ / "windows/TWAIN_32/KDFB/page.ppm");
-        std::ofstream(root_ / "windows/TWAIN_32/KDFB/HXDRV32B.INI")
-            << "Resolutions = 50,100,150,200,240,300,600\nBedWidth = 850\nBedHeight = 1170\nPage = page.ppm\n";
-    }
+    void PlaceSamplePageInTheDriver() const { tree_.PlaceSamplePageInTheDriver(); }
 
     FormStandIn& Form(std::string_view twainSource)
     {
@@ -122,11 +98,11 @@ protected:
         EXPECT_TRUE(f.form.isEnabled());
     }
 
-    fs::path Pdf() const { return root_ / "out" / "Copiva Print.pdf"; }
+    fs::path Pdf() const { return tree_.Out() / "Copiva Print.pdf"; }
 
     std::optional<PageRaster> Page(int page)
     {
-        return PageRaster::FromPdf(Pdf(), kPrinterDpi, root_ / ("page" + std::to_string(page) + ".ppm"), page);
+        return PageRaster::FromPdf(Pdf(), kPrinterDpi, tree_.Root() / ("page" + std::to_string(page) + ".ppm"), page);
     }
 
     int PageCount() { return PageRaster::PdfPageCount(Pdf()); }
@@ -145,7 +121,7 @@ protected:
         const int offsetY = printer.GetDC()->GetDeviceCaps(platform::PHYSICALOFFSETY);
         const double left = offsetX + image.left * kPrinterDpi, top = offsetY + image.top * kPrinterDpi;
         const double width = crop.Width() * zoom * kPrinterDpi, height = crop.Height() * zoom * kPrinterDpi;
-        const auto sample = PageRaster::FromPpm(built_ / "samplepage.ppm");
+        const auto sample = PageRaster::FromPpm(tree_.Built() / "samplepage.ppm");
         ASSERT_TRUE(sample);
         constexpr int kCells = 12;
         int wrong = 0;
@@ -173,15 +149,9 @@ protected:
         EXPECT_GT(outside[0] + outside[1] + outside[2], 3 * 250);
     }
 
-    std::vector<fs::path> CacheFiles() const { return CopyCacheFilesIn(root_ / "tmp"); }
+    std::vector<fs::path> CacheFiles() const { return tree_.CacheFiles(); }
 
-    TempFolder root_;
-    ScopedEnvironment windowsEnv_;
-    ScopedEnvironment programEnv_;
-    ScopedEnvironment saneEnv_;
-    ScopedEnvironment tempEnv_;
-    std::optional<ScopedEnvironment> sampleEnv_;
-    fs::path built_;
+    CopyTreeInBuild tree_;
     CopySettings settings_;
     std::unique_ptr<CScanArea> area_;
     std::unique_ptr<PrinterDevice> printer_;

@@ -20,9 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -54,55 +51,6 @@ inline constexpr std::chrono::seconds kChildLimit { 30 };
 // been seen to hang under the whole suite): enough attempts that a test
 // fails only for a fault of ours.
 inline constexpr int kAttempts = 6;
-
-// RunProgram, ended by SIGKILL at `limit`: exit code -1 then.
-inline ProgramRun RunProgramWithin(const std::vector<std::string>& arguments,
-                                   const std::vector<std::string>& environment, std::chrono::seconds limit)
-{
-    int pipeEnds[2];
-    if (arguments.empty() || pipe(pipeEnds) != 0) return {};
-    std::vector<char*> argv, envp;
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    ProgramRun run;
-    if (child < 0) {
-        close(pipeEnds[0]);
-        return run;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    bool killed = false;
-    for (;;) {
-        const auto left
-            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            kill(child, SIGKILL);
-            killed = true;
-            break;
-        }
-        pollfd ready { pipeEnds[0], POLLIN, 0 };
-        if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
-        char buffer[512];
-        const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        run.output.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.exitCode = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 inline std::string CurrentTestName()
 {
@@ -138,7 +86,7 @@ inline std::optional<ProgramRun> RunAsScannerKind(std::string_view testConf)
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     ProgramRun run;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-        run = RunProgramWithin({ self, "--gtest_filter=" + test }, environment, kChildLimit);
+        run = RunProgram({ self, "--gtest_filter=" + test }, environment, std::filesystem::current_path(), kChildLimit);
         if (run.exitCode != -1) break;
         std::cerr << "the child of " << test << " hung in SANE's test device and was ended (attempt " << attempt
                   << ")\n";

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,9 +29,11 @@ struct ProgramRun {
 };
 
 // Runs arguments[0] with exactly the environment given, in `workingFolder`,
-// and waits for it.
+// and waits for it; past `limit`, when one is given, the program is ended by
+// SIGKILL and its exit code is -1.
 inline ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                             const std::filesystem::path& workingFolder)
+                             const std::filesystem::path& workingFolder,
+                             std::optional<std::chrono::milliseconds> limit = std::nullopt)
 {
     int pipeEnds[2];
     if (arguments.empty() || pipe(pipeEnds) != 0) return {};
@@ -51,12 +57,30 @@ inline ProgramRun RunProgram(const std::vector<std::string>& arguments, const st
         close(pipeEnds[0]);
         return run;
     }
-    char buffer[512];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds::zero());
+    bool killed = false;
+    for (;;) {
+        int wait = -1;
+        if (limit) {
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                kill(child, SIGKILL);
+                killed = true;
+                break;
+            }
+            wait = static_cast<int>(left.count());
+        }
+        pollfd ready { pipeEnds[0], POLLIN, 0 };
+        if (poll(&ready, 1, wait) <= 0) continue;
+        char buffer[512];
+        const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
         run.output.append(buffer, static_cast<std::size_t>(n));
+    }
     close(pipeEnds[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
