@@ -5,6 +5,7 @@
 #include "FuzzTempFile.h"
 
 #include "imaging/PackedDib.h"
+#include "DrawingOnlyContext.h"
 
 #include <span>
 
@@ -12,22 +13,9 @@ namespace {
 
 // A device that checks every set of rows it is given against the block they
 // must come from.
-class CheckingContext : public platform::DeviceContext {
+class CheckingContext : public DrawingOnlyContext {
 public:
     CheckingContext(const std::byte* begin, const std::byte* end) : begin_(begin), end_(end) { }
-    int GetDeviceCaps(int) const override { return 0; }
-    void SetAbortProc(std::function<bool()>) override { }
-    int StartDoc(const platform::DocInfo&) override { return 1; }
-    int StartPage() override { return 1; }
-    int EndPage() override { return 1; }
-    int EndDoc() override { return 1; }
-    int AbortDoc() override { return 1; }
-    int SetStretchBltMode(int) override { return 0; }
-    platform::LogFont SelectFont(const platform::LogFont& font) override { return font; }
-    platform::ColorRef SetTextColor(platform::ColorRef colour) override { return colour; }
-    int SetBkMode(int mode) override { return mode; }
-    int SetTextAlign(int align) override { return align; }
-    bool TextOut(int, int, std::string_view) override { return true; }
     int StretchDIBits(int, int, int, int, int xSrc, int ySrc, int srcWidth, int srcHeight, const void* bits,
                       const platform::BitmapInfoHeader& header) override
     {

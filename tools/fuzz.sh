@@ -9,7 +9,7 @@ seconds=${1:-5}
 out=build-fuzz
 mkdir -p "$out"
 flags=(-std=c++20 -g -O1 -Wno-unknown-warning-option -fsanitize=fuzzer,address,undefined,float-cast-overflow -fno-sanitize-recover=all
-       -Iplatform/ini/include -Iplatform/system/include -Iimaging/colour/include -Iimaging/datatree/include -Iimaging/page/include -Iimaging/print/include -Iimaging/cubes/include -Iimaging/bitmaps/include -Iplatform/scannerdriver/src
+       -Iplatform/ini/include -Iplatform/system/include -Iimaging/colour/include -Iimaging/datatree/include -Iimaging/page/include -Iimaging/print/include -Iimaging/cubes/include -Iimaging/bitmaps/include -Iimaging/bitmaps/testsupport -Iplatform/scannerdriver/src
        -Iplatform/scsi/include -Iplatform/spooler/include -Iscsifinder/include -Iscanner/device/include -Iscanner/twain/include -Iscanner/driver/include -Iscanner/list/include -Icopier/copy
        -Iplatform/scannerdriver/include -Iplatform/tarndib/include -Iplatform/ui/include -Iplatform/twain/include
        -Iprofiler/store -Iprofiler/chart -Iprofiler/engine)

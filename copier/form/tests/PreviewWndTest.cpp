@@ -27,6 +27,16 @@ RgbPixel DocumentOnTheBed(int x, int y)
     return x >= 60 && x < 260 && y >= 100 && y < 400 ? RgbPixel(40, 80, 200) : RgbPixel(250, 250, 250);
 }
 
+// A scanner that never reports a document: the prompt for one is cancelled.
+std::unique_ptr<Scanner> OpenScannerWithoutDocument(const CScanArea&, QObject*)
+{
+    struct Empty : PatternScanner {
+        using PatternScanner::PatternScanner;
+        bool IsDocumentLoaded() override { return false; }
+    };
+    return std::make_unique<Empty>(PatternScanner::Script {});
+}
+
 class DraftScanner : public PatternScanner {
 public:
     DraftScanner(Script script, std::vector<IntPair>& resolutions, bool fail)
@@ -193,13 +203,7 @@ TEST_F(PreviewWndTest, AFailedScanShowsTheBoxDropsTheBitmapsAndStillEnds)
 TEST_F(PreviewWndTest, ACancelledPromptEndsWithoutAnImage)
 {
     FormStandIn& f = Form();
-    f.pane->SetScannerOpener([](const CScanArea&, QObject*) {
-        struct Empty : PatternScanner {
-            using PatternScanner::PatternScanner;
-            bool IsDocumentLoaded() override { return false; }
-        };
-        return std::make_unique<Empty>(PatternScanner::Script {});
-    });
+    f.pane->SetScannerOpener(OpenScannerWithoutDocument);
     RunPreview();
     EXPECT_TRUE(f.pane->ColourImage().isNull());
     EXPECT_EQ(failureBoxes, 0);
@@ -224,13 +228,7 @@ TEST_F(PreviewWndTest, ACancelledPromptRebuildsTheEarlierPreviewAndItsCrop)
     fixture.Settings().TextMode = 1;
     CopyLayout(area.get(), &printer).SetImageRect({ 0.5, 0.5, 3.0, 3.5 });
     ASSERT_TRUE(f.pane->IsAutoCrop());
-    f.pane->SetScannerOpener([](const CScanArea&, QObject*) {
-        struct Empty : PatternScanner {
-            using PatternScanner::PatternScanner;
-            bool IsDocumentLoaded() override { return false; }
-        };
-        return std::make_unique<Empty>(PatternScanner::Script {});
-    });
+    f.pane->SetScannerOpener(OpenScannerWithoutDocument);
     RunPreview();
 
     EXPECT_EQ(failureBoxes, 0);

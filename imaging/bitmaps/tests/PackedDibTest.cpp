@@ -4,6 +4,7 @@
 #include "platform/ByteStream.h"
 #include "testsupport/MutationLoop.h"
 #include "testsupport/TempFolder.h"
+#include "DrawingOnlyContext.h"
 
 #include <gtest/gtest.h>
 
@@ -287,21 +288,8 @@ TEST(PackedDib, ReadersSurviveDamagedBlocks)
 }
 
 // A device that keeps the source pixels of its one drawing, top row first.
-class SourceRecorder : public platform::DeviceContext {
+class SourceRecorder : public DrawingOnlyContext {
 public:
-    int GetDeviceCaps(int) const override { return 0; }
-    void SetAbortProc(std::function<bool()>) override { }
-    int StartDoc(const platform::DocInfo&) override { return 1; }
-    int StartPage() override { return 1; }
-    int EndPage() override { return 1; }
-    int EndDoc() override { return 1; }
-    int AbortDoc() override { return 1; }
-    int SetStretchBltMode(int) override { return 0; }
-    platform::LogFont SelectFont(const platform::LogFont& font) override { return font; }
-    platform::ColorRef SetTextColor(platform::ColorRef colour) override { return colour; }
-    int SetBkMode(int mode) override { return mode; }
-    int SetTextAlign(int align) override { return align; }
-    bool TextOut(int, int, std::string_view) override { return true; }
     int StretchDIBits(int, int, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth, int srcHeight,
                       const void* bits, const platform::BitmapInfoHeader& header) override
     {
