@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets in fuzz/ with clang's libFuzzer under AddressSanitizer
 # and UndefinedBehaviorSanitizer and runs each briefly from seeds of our own
-# writers and golden files: tools/fuzz.sh [seconds per target] (default 5).
+# writers and golden files: tools/fuzz.sh [seconds per target] [target ...]
+# (default: 5 seconds, every target).
 # A crash, a leak or undefined behaviour fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,8 +31,8 @@ declare -A sources=(
   [CubeFilesFuzz]="imaging/cubes/src/ColorCubeFamily.cpp imaging/cubes/src/CubeFiles.cpp imaging/cubes/src/NumberText.cpp platform/system/src/ByteStream.cpp"
   [CacheFileFuzz]="imaging/bitmaps/src/CacheFile.cpp platform/system/src/ByteStream.cpp platform/system/src/TempFile.cpp platform/system/src/Folders.cpp platform/system/src/UserFolders.cpp platform/system/src/WindowsPath.cpp platform/ui/src/RunOnUi.cpp"
   [PackedDibFuzz]="imaging/bitmaps/src/PackedDib.cpp platform/system/src/ByteStream.cpp"
-  [BandReaderFuzz]="scanner/driver/src/BandReaders.cpp scanner/driver/src/PMDriver.cpp scanner/driver/src/ScanReader.cpp scanner/driver/src/ScannerLibrary.cpp imaging/page/src/ScanArea.cpp imaging/datatree/src/DataFolderReaders.cpp imaging/datatree/src/ProfileDataFormats.cpp imaging/datatree/src/ScannerFileName.cpp imaging/bitmaps/src/PackedDib.cpp platform/tarndib/src/TarnDib.cpp platform/tarndib/src/TarnDisplay.cpp platform/tarndib/src/TarnPalette.cpp platform/tarndib/src/TarnResize.cpp platform/system/src/ByteStream.cpp platform/system/src/Library.cpp platform/system/src/WindowsPath.cpp platform/system/src/Folders.cpp platform/system/src/UserFolders.cpp platform/system/src/OsVersion.cpp"
-  [ModeStoreFuzz]="profiler/store/ProfileNodes.cpp profiler/store/ProfileDatabase.cpp profiler/store/TreeChange.cpp profiler/store/StoreFileSystem.cpp profiler/store/StoreNames.cpp profiler/store/PathString.cpp profiler/store/PrinterList.cpp profiler/store/PrinterDriver.cpp platform/spooler/src/PrinterCapabilities.cpp profiler/engine/Cube.cpp profiler/engine/CubeInverter.cpp profiler/engine/InverseBuilder.cpp profiler/engine/MeasuredCube.cpp profiler/engine/Profile.cpp profiler/engine/SearchList.cpp imaging/page/src/OutOfMemory.cpp imaging/datatree/src/DataFolderReaders.cpp imaging/datatree/src/DataLog.cpp imaging/datatree/src/DataTreeProfileReader.cpp imaging/datatree/src/ProfileDataFormats.cpp imaging/datatree/src/ScannerFileName.cpp platform/ini/src/IniFile.cpp platform/ini/src/Profile.cpp platform/system/src/ByteStream.cpp platform/system/src/Folders.cpp platform/system/src/InstanceLock.cpp platform/system/src/Library.cpp platform/system/src/OsVersion.cpp platform/system/src/Sleep.cpp platform/system/src/TempFile.cpp platform/system/src/UserFolders.cpp platform/system/src/WindowsPath.cpp scanner/device/src/Scanner.cpp scanner/device/src/ScannerHandle.cpp scanner/driver/src/DriverScanner.cpp scanner/driver/src/ScannerIdentification.cpp scanner/driver/src/ScannerLibrary.cpp scanner/driver/src/ScannerModelTable.cpp scanner/twain/src/TwainScanner.cpp scanner/twain/src/TwainSession.cpp"
+  [BandReaderFuzz]="scanner/driver/src/BandReaders.cpp scanner/driver/src/PMDriver.cpp scanner/driver/src/ScanReader.cpp scanner/driver/src/ScannerLibrary.cpp imaging/page/src/ScanArea.cpp imaging/datatree/src/DataFolderReaders.cpp imaging/datatree/src/ProfileTreeLock.cpp imaging/datatree/src/ProfileDataFormats.cpp imaging/datatree/src/ScannerFileName.cpp imaging/bitmaps/src/PackedDib.cpp platform/tarndib/src/TarnDib.cpp platform/tarndib/src/TarnDisplay.cpp platform/tarndib/src/TarnPalette.cpp platform/tarndib/src/TarnResize.cpp platform/system/src/ByteStream.cpp platform/system/src/Library.cpp platform/system/src/WindowsPath.cpp platform/system/src/Folders.cpp platform/system/src/UserFolders.cpp platform/system/src/OsVersion.cpp"
+  [ModeStoreFuzz]="profiler/store/ProfileNodes.cpp profiler/store/ProfileDatabase.cpp profiler/store/TreeChange.cpp profiler/store/TreeWriteLock.cpp profiler/store/StoreError.cpp profiler/store/StoreFileSystem.cpp profiler/store/StoreNames.cpp profiler/store/PathString.cpp profiler/store/PrinterList.cpp profiler/store/PrinterDriver.cpp platform/spooler/src/PrinterCapabilities.cpp profiler/engine/Cube.cpp profiler/engine/CubeInverter.cpp profiler/engine/InverseBuilder.cpp profiler/engine/MeasuredCube.cpp profiler/engine/Profile.cpp profiler/engine/SearchList.cpp imaging/page/src/OutOfMemory.cpp imaging/datatree/src/DataFolderReaders.cpp imaging/datatree/src/ProfileTreeLock.cpp imaging/datatree/src/DataLog.cpp imaging/datatree/src/DataTreeProfileReader.cpp imaging/datatree/src/ProfileDataFormats.cpp imaging/datatree/src/ScannerFileName.cpp platform/ini/src/IniFile.cpp platform/ini/src/Profile.cpp platform/system/src/ByteStream.cpp platform/system/src/Folders.cpp platform/system/src/InstanceLock.cpp platform/system/src/Library.cpp platform/system/src/OsVersion.cpp platform/system/src/Sleep.cpp platform/system/src/TempFile.cpp platform/system/src/UserFolders.cpp platform/system/src/WindowsPath.cpp scanner/device/src/Scanner.cpp scanner/device/src/ScannerHandle.cpp scanner/driver/src/DriverScanner.cpp scanner/driver/src/ScannerIdentification.cpp scanner/driver/src/ScannerLibrary.cpp scanner/driver/src/ScannerModelTable.cpp scanner/twain/src/TwainScanner.cpp scanner/twain/src/TwainSession.cpp"
 )
 # Targets that need Qt, with the module they need.
 declare -A qt=([DibBlockFuzz]=Qt6Gui [PackedDibFuzz]=Qt6Gui [CacheFileFuzz]=Qt6Widgets [BandReaderFuzz]=Qt6Widgets
@@ -58,7 +59,10 @@ declare -A seeds=(
   [BandReaderFuzz]="tools/fuzz-seeds/band"
   [ModeStoreFuzz]="tools/fuzz-seeds/modestore"
 )
-for target in "${!sources[@]}"; do
+# Targets named after the seconds run alone: tools/fuzz.sh 5 ModeStoreFuzz
+targets=("${@:2}")
+[ ${#targets[@]} -gt 0 ] || targets=("${!sources[@]}")
+for target in "${targets[@]}"; do
   extra=()
   if [ -n "${qt[$target]:-}" ]; then
     # shellcheck disable=SC2207
