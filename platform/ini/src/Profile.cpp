@@ -109,7 +109,7 @@ int ParseProfileInt(std::string_view text, int defaultValue)
         value = value * 10 + (text[i] - '0');
         if (value > 0xFFFFFFFFLL) value = 0xFFFFFFFFLL;
     }
-    // Wraps like the 32-bit unsigned answer of the original call.
+    // Wraps like the 32-bit unsigned answer of the Windows call.
     auto bits = static_cast<unsigned>(negative ? -value : value);
     return static_cast<int>(bits);
 }
