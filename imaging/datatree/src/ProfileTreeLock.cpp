@@ -2,14 +2,10 @@
 
 #include "imaging/DataFolderReaders.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
+#include "platform/FolderLock.h"
+
 #include <filesystem>
-#include <sys/file.h>
 #include <system_error>
-#include <thread>
-#include <unistd.h>
 
 namespace datatree {
 
@@ -20,31 +16,25 @@ namespace {
 thread_local int heldDepth = 0;
 thread_local ProfileTreeLock::Kind heldKind = ProfileTreeLock::Kind::Shared;
 
-constexpr std::chrono::milliseconds kRetry { 10 };
-
-// File systems without advisory locks: the tree is used without one.
-bool LocksUnsupported(int error) { return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP; }
-
 }
 
 struct ProfileTreeLock::Held {
-    explicit Held(int fd, Kind kind) : folder(fd), previousKind(heldKind)
+    explicit Held(platform::FileDescriptor fd, Kind kind) : folder(std::move(fd)), previousKind(heldKind)
     {
         ++heldDepth;
         heldKind = kind;
     }
     ~Held()
     {
-        if (folder >= 0) ::close(folder);
         heldKind = previousKind;
         --heldDepth;
     }
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
 
-    // Closing the descriptor lets the lock go; -1 for a nested lock or a
+    // Closing the descriptor lets the lock go; none for a nested lock or a
     // tree without a data folder.
-    int folder;
+    platform::FileDescriptor folder;
     Kind previousKind;
 };
 
@@ -57,30 +47,21 @@ platform::Fallible<ProfileTreeLock> ProfileTreeLock::Take(Kind kind, std::chrono
 {
     if (heldDepth > 0) {
         if (heldKind == Kind::Exclusive || kind == Kind::Shared)
-            return ProfileTreeLock(std::make_unique<Held>(-1, heldKind));
+            return ProfileTreeLock(std::make_unique<Held>(platform::FileDescriptor(-1), heldKind));
         return platform::Outcome::Failed("the profile tree is locked for reading by this thread");
     }
     const std::filesystem::path folder = GetDataDirectory();
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
-        if (kind == Kind::Shared) return ProfileTreeLock(std::make_unique<Held>(-1, kind));
+        if (kind == Kind::Shared) return ProfileTreeLock(std::make_unique<Held>(platform::FileDescriptor(-1), kind));
         std::filesystem::create_directories(folder, error);
         if (error) return platform::Outcome::Failed(folder.string() + ": " + error.message());
     }
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return platform::Outcome::Failed(folder.string() + ": " + std::strerror(errno));
-    auto held = std::make_unique<Held>(fd, kind);
-    const int operation = (kind == Kind::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (::flock(fd, operation) != 0) {
-        const int why = errno;
-        if (why == EINTR) continue;
-        if (LocksUnsupported(why)) break;
-        if (why != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
-            return platform::Outcome::Failed(why == EWOULDBLOCK ? "another program is changing the profile tree"
-                                                                : folder.string() + ": " + std::strerror(why));
-        std::this_thread::sleep_for(kRetry);
-    }
+    auto locked = platform::LockFolder(
+        folder, kind == Kind::Shared ? platform::FolderLockKind::Shared : platform::FolderLockKind::Exclusive, patience,
+        "another program is changing the profile tree");
+    if (!locked) return locked.Answer();
+    auto held = std::make_unique<Held>(std::move(*locked), kind);
     return ProfileTreeLock(std::move(held));
 }
 

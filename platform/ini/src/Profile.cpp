@@ -1,12 +1,9 @@
 #include "platform/Profile.h"
 
-#include "platform/FileDescriptor.h"
+#include "platform/FolderLock.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/WindowsPath.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,25 +18,6 @@ namespace {
 // Writers in one process take turns so that two read-modify-write cycles on
 // one file never lose each other's keys.
 std::mutex writeMutex;
-
-// Other processes write the same files (WIN.INI is shared by both programs
-// and by every instance): each read, change and rename holds an advisory
-// lock on the file's folder, which outlives the file that a rename replaces.
-// A folder that cannot be locked (a file system without locks) is written
-// as before.
-class FolderWriteLock {
-public:
-    explicit FolderWriteLock(const std::filesystem::path& folder)
-        : fd_(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        if (!fd_.IsOpen()) return;
-        while (flock(fd_.Get(), LOCK_EX) != 0 && errno == EINTR) { }
-    }
-    // Closing the folder lets go of the lock.
-
-private:
-    FileDescriptor fd_;
-};
 
 std::filesystem::path ResolveProfile(std::string_view fileName)
 {
@@ -146,7 +124,10 @@ bool WritePrivateProfileString(std::string_view section, std::optional<std::stri
     auto path = ResolveProfile(fileName);
     std::error_code error;
     if (!path.parent_path().empty()) std::filesystem::create_directories(path.parent_path(), error);
-    const FolderWriteLock folderLock(path.parent_path());
+    // Other processes write the same files (WIN.INI is shared by both
+    // programs and by every instance): the read, change and rename hold the
+    // folder's lock. A folder that cannot be locked is written as before.
+    const auto folderLock = LockFolder(path.parent_path(), FolderLockKind::Exclusive);
     auto file = IniFile::Load(path);
     if (!key)
         file.RemoveSection(section);
