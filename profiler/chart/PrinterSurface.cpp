@@ -107,7 +107,8 @@ void PrinterDocument::StartDoc(std::string_view name)
 PrintSurface& PrinterDocument::StartPage()
 {
     if (state_ != State::InDocument)
-        throw PrinterDocumentError(state_ == State::Idle ? "no hay ningún documento abierto" : "ya hay una página abierta");
+        throw PrinterDocumentError(state_ == State::Idle ? "no hay ningún documento abierto"
+                                                         : "ya hay una página abierta");
     if (dc_.StartPage() <= 0) throw PrinterDocumentError(platform::Refusal("la impresora rechazó una página", dc_));
     state_ = State::InPage;
     return surface_;
@@ -123,7 +124,8 @@ void PrinterDocument::EndPage()
 void PrinterDocument::EndDoc()
 {
     if (state_ != State::InDocument)
-        throw PrinterDocumentError(state_ == State::Idle ? "no hay ningún documento abierto" : "todavía hay una página abierta");
+        throw PrinterDocumentError(state_ == State::Idle ? "no hay ningún documento abierto"
+                                                         : "todavía hay una página abierta");
     state_ = State::Idle;
     // The document is sent here: a stopped queue or a folder that cannot
     // take the file answers now, and says why.

@@ -13,8 +13,9 @@
 
 namespace {
 
-constexpr const char* kReason = "la impresora rechazó el documento: no se puede escribir /home/ana/Documents/Copiva/Copiva "
-                                "Print.pdf: Not a directory";
+constexpr const char* kReason
+    = "la impresora rechazó el documento: no se puede escribir /home/ana/Documents/Copiva/Copiva "
+      "Print.pdf: Not a directory";
 
 }
 

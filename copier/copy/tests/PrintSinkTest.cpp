@@ -142,7 +142,8 @@ TEST_F(PrintSinkTest, ThePhotoPaperMovesTheImage)
 TEST_F(PrintSinkTest, ADocumentThatDidNotStartScansNothingAndCropsNothing)
 {
     fixture.Spooler().startDocAnswer = 0;
-    fixture.Spooler().startDocReason = "no se puede crear la carpeta de los PDF /home/ana/Documents/Copiva: Not a directory";
+    fixture.Spooler().startDocReason
+        = "no se puede crear la carpeta de los PDF /home/ana/Documents/Copiva: Not a directory";
     Print({ .width = 13, .height = 30 }, 1.0);
     EXPECT_EQ(fixture.errorBoxes, 1);
     EXPECT_EQ(fixture.ErrorReasons(),
@@ -167,7 +168,8 @@ TEST_F(PrintSinkTest, ADocumentThatDidNotStartScansNothingAndCropsNothing)
     }
     // The copy job's box then tells why the document did not start.
     EXPECT_EQ(error,
-              "el escaneo previo no dio ninguna imagen: la impresora no empezó el documento: no se puede crear la carpeta de los PDF "
+              "el escaneo previo no dio ninguna imagen: la impresora no empezó el documento: no se puede crear la "
+              "carpeta de los PDF "
               "/home/ana/Documents/Copiva: Not a directory");
     EXPECT_EQ(crop, IntRect(7, 7, 8, 8));
     EXPECT_EQ(prescanner->stripsRead, 0);
@@ -192,14 +194,16 @@ TEST_F(PrintSinkTest, AFinishedDocumentThePrinterRefusesShowsTheError)
 {
     // A stopped queue or a folder that cannot take the file answers at the end.
     fixture.Spooler().endDocAnswer = platform::SP_ERROR;
-    fixture.Spooler().endDocReason = "la cola de impresión Recorder rechazó el trabajo: The printer is not accepting jobs.";
+    fixture.Spooler().endDocReason
+        = "la cola de impresión Recorder rechazó el trabajo: The printer is not accepting jobs.";
     Print({ .width = 13, .height = 30, .stripRows = 7 }, 1.25);
     EXPECT_TRUE(done);
     EXPECT_EQ(fixture.Spooler().Count("EndDoc"), 1);
     EXPECT_EQ(fixture.errorBoxes, 1);
     EXPECT_EQ(fixture.ErrorReasons(),
-              std::vector<std::string> { "la impresora rechazó el documento: la cola de impresión Recorder rechazó el trabajo: "
-                                         "The printer is not accepting jobs." });
+              std::vector<std::string> {
+                  "la impresora rechazó el documento: la cola de impresión Recorder rechazó el trabajo: "
+                  "The printer is not accepting jobs." });
 
     // A cancelled copy is silent, whatever the end answers.
     fixture.Spooler().refuse = [](int) {

@@ -186,9 +186,7 @@ TEST_F(TeeSinkTest, ABadCacheGivesNoFurtherCopy)
         // The first page ends, by the page turn or by the document's end.
         EXPECT_EQ(spooler.Count("EndPage"), c.fault == Fault::FirstCopyDidNotStart ? 0 : 1);
         EXPECT_EQ(fixture.errorBoxes, c.fault == Fault::FirstCopyDidNotStart ? 1 : 0);
-        const std::vector<std::string> noStart {
-            "la impresora no empezó el documento: the test refused the document"
-        };
+        const std::vector<std::string> noStart { "la impresora no empezó el documento: the test refused the document" };
         EXPECT_EQ(fixture.ErrorReasons(),
                   c.fault == Fault::FirstCopyDidNotStart ? noStart : std::vector<std::string> {});
     }

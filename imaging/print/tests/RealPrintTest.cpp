@@ -319,7 +319,8 @@ TEST_F(RealPrint, AQueueThatRefusesTheJobSaysWhy)
         else
             ASSERT_TRUE(server.RejectJobs());
         EXPECT_EQ(dc->EndDoc(), platform::SP_ERROR);
-        const std::string prefix = std::string("la cola de impresión ") + PrivateCupsServer::kQueue + " rechazó el trabajo: ";
+        const std::string prefix
+            = std::string("la cola de impresión ") + PrivateCupsServer::kQueue + " rechazó el trabajo: ";
         const std::string reason = dc->LastErrorText();
         ASSERT_EQ(reason.substr(0, prefix.size()), prefix);
         const std::string said = reason.substr(prefix.size());

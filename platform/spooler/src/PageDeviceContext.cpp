@@ -104,7 +104,8 @@ int PageDeviceContext::StartDoc(const DocInfo& info)
 int PageDeviceContext::StartPage()
 {
     if (state_ != State::InDocument)
-        return Answer(SP_ERROR, state_ == State::Idle ? "no hay ningún documento abierto" : "ya hay una página abierta");
+        return Answer(SP_ERROR,
+                      state_ == State::Idle ? "no hay ningún documento abierto" : "ya hay una página abierta");
     // Qt opens the first page with the painter; every further one is new.
     if (pagesStarted_ > 0 && !printer_->newPage())
         return Answer(SP_ERROR, "cannot add a page to the work file " + workFile_.string());
@@ -133,8 +134,9 @@ int PageDeviceContext::EndDoc()
     drawnStrips_.clear();
     drawnBytes_ = 0;
     state_ = State::Idle;
-    const Outcome delivered = drawn ? output_->Deliver(workFile_, docName_)
-                                    : Outcome::Failed("no se puede terminar el archivo de trabajo " + workFile_.string());
+    const Outcome delivered = drawn
+        ? output_->Deliver(workFile_, docName_)
+        : Outcome::Failed("no se puede terminar el archivo de trabajo " + workFile_.string());
     std::error_code error;
     std::filesystem::remove(workFile_, error);
     workFile_.clear();

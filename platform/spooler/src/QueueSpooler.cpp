@@ -129,7 +129,9 @@ public:
         std::filesystem::create_directories(folder_, error);
         if (!error && !std::filesystem::is_directory(folder_, error) && !error)
             error = std::make_error_code(std::errc::not_a_directory);
-        if (error) return Outcome::Failed("no se puede crear la carpeta de los PDF " + folder_.string() + ": " + error.message());
+        if (error)
+            return Outcome::Failed("no se puede crear la carpeta de los PDF " + folder_.string() + ": "
+                                   + error.message());
         // Drawn outside the user's folder, so that a crash leaves nothing there.
         std::filesystem::path temp = TempDirectory();
         if (temp.empty()) temp = folder_;
