@@ -1,7 +1,7 @@
 // tovrin40: the copier.
 #include "CTovrinApp.h"
-#include "EndSignals.h"
 
+#include "platform/EndSignals.h"
 #include "platform/QtTranslations.h"
 #include "scanner/ScannerListLoader.h"
 

@@ -9,7 +9,7 @@
 #include "CTovrinApp.h"
 #include "CTovrinView.h"
 #include "CopyTreeInBuild.h"
-#include "EndSignals.h"
+#include "platform/EndSignals.h"
 
 #include "CacheFiles.h"
 #include "SaneTestConfiguration.h"
