@@ -1,10 +1,10 @@
 #include "imaging/ScanArea.h"
 
 #include "imaging/DataFolderReaders.h"
+#include "imaging/WholeTruncation.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 
 namespace {
 
@@ -12,16 +12,9 @@ constexpr std::string_view kBuiltInPaperSizes
     = "3x5| 3.0 5.0 |4x6| 4.0 6.0 |5x7| 5.0 7.0 |8.5x11| 8.48 11.0 |11x17| 11.0 17.0 |";
 constexpr int kDefaultResolutions[] = { 50, 72, 120, 180, 240, 300, 360, 600 };
 constexpr double kPaperSlack = 0.02;
-// An edge typed as 0.29 is 28.999999... hundredths in binary; the tolerance
-// keeps it at 0.29 while still cutting 5.567 to 5.56.
-constexpr double kHundredthsTolerance = 1e-6;
-
-double TruncateToHundredths(double value)
-{
-    double scaled = value * 100.0;
-    scaled += scaled >= 0.0 ? kHundredthsTolerance : -kHundredthsTolerance;
-    return std::trunc(scaled) / 100.0;
-}
+// An edge typed as 0.29 is 28.999999... hundredths in binary: it stays 0.29
+// while 5.567 is still cut to 5.56.
+double TruncateToHundredths(double value) { return TruncateKeepingWhole(value * 100.0) / 100.0; }
 
 std::string_view SkipBlanks(std::string_view text)
 {
@@ -88,9 +81,11 @@ void CScanArea::SetAreaPixels(int width, int height)
     height_ = static_cast<double>(height) / resolution_;
 }
 
-int CScanArea::GetWidthPixels() const { return static_cast<int>(resolution_ * width_); }
+// A size set in pixels comes back as those pixels at the same resolution; a
+// bed in inches is cut to whole pixels.
+int CScanArea::GetWidthPixels() const { return static_cast<int>(TruncateKeepingWhole(resolution_ * width_)); }
 
-int CScanArea::GetHeightPixels() const { return static_cast<int>(resolution_ * height_); }
+int CScanArea::GetHeightPixels() const { return static_cast<int>(TruncateKeepingWhole(resolution_ * height_)); }
 
 void CScanArea::GetAreaRectPixels(IntRect& rect) const { rect = IntRect(0, 0, GetWidthPixels(), GetHeightPixels()); }
 

@@ -109,6 +109,47 @@ TEST_F(ScanAreaTest, TwainSourceFollowsTheDescription)
     }
 }
 
+// A size given in pixels is stored in inches: it comes back as the same
+// pixels at its resolution, and truncated like any bed at another one.
+TEST_F(ScanAreaTest, PixelSizesComeBackWhole)
+{
+    struct Case {
+        int dpi, width, height;
+    };
+    const Case cases[] = {
+        { 360, 1, 13 },      { 360, 26, 49 }, { 100, 29, 57 }, { 100, 57, 29 }, { 300, 2550, 3300 }, // Letter
+        { 240, 2040, 2640 },                                                                         // Letter
+        { 240, 1983, 2806 }, // A4, a column short
+        { 360, 3058, 3958 }, // Letter, less a scanner's margin
+    };
+    for (const Case& c : cases) {
+        CScanArea area;
+        area.SetResolution(c.dpi);
+        area.SetAreaPixels(c.width, c.height);
+        EXPECT_EQ(area.GetWidthPixels(), c.width) << c.dpi << " dpi";
+        EXPECT_EQ(area.GetHeightPixels(), c.height) << c.dpi << " dpi";
+        IntRect rect;
+        area.GetAreaRectPixels(rect);
+        EXPECT_EQ(rect, IntRect(0, 0, c.width, c.height)) << c.dpi << " dpi";
+    }
+
+    CScanArea area;
+    area.SetAreaPixels(13, 49); // at 360 dpi
+    area.SetResolution(720);
+    EXPECT_EQ(area.GetWidthPixels(), 26);
+    EXPECT_EQ(area.GetHeightPixels(), 98);
+    area.SetResolution(100); // 3.61 and 13.61 pixels
+    EXPECT_EQ(area.GetWidthPixels(), 3);
+    EXPECT_EQ(area.GetHeightPixels(), 13);
+
+    // A bed in inches is still cut to whole pixels.
+    area.Load("");
+    EXPECT_EQ(area.GetWidthPixels(), 3052); // 3052.8
+    area.SetResolution(72);
+    EXPECT_EQ(area.GetWidthPixels(), 610); // 610.56
+    EXPECT_EQ(area.GetHeightPixels(), 792);
+}
+
 TEST_F(ScanAreaTest, CropIsClampedAndCutToHundredths)
 {
     CScanArea area;

@@ -1,6 +1,7 @@
 #include "scanner/BandReaders.h"
 
 #include "imaging/PackedDib.h"
+#include "imaging/WholeTruncation.h"
 
 #include <QFileDialog>
 #include <QString>
@@ -20,7 +21,8 @@ CBandReader::CBandReader(CScanArea* area, const DoubleRect* crop) : area_(area)
     const double res = area->GetResolution();
     const double zoom = area->GetZoom();
     if (crop) {
-        auto scale = [&](double inches) { return int(inches * zoom * res / 100); };
+        // The crop's edges are whole hundredths: 0.29 inch at 100 dpi is 29 pixels.
+        auto scale = [&](double inches) { return int(TruncateKeepingWhole(inches * zoom * res / 100)); };
         areaRect_ = IntRect(scale(crop->left), scale(crop->top), scale(crop->right), scale(crop->bottom));
         bandRight_ = scale(crop->right - crop->left);
     } else {
@@ -140,7 +142,7 @@ CDriverBandReader::CDriverBandReader(CScanArea* area, const DoubleRect& crop, in
     settings_.scanMode = draft ? 0 : 1;
 
     driver_ = std::make_unique<PMDriver>(std::move(loader));
-    auto hundredths = [](double inches) { return std::int32_t(inches * 100); };
+    auto hundredths = [](double inches) { return std::int32_t(TruncateKeepingWhole(inches * 100)); };
     const HundredthsRect rect { hundredths(crop.left), hundredths(crop.top), hundredths(crop.right),
                                 hundredths(crop.bottom) };
     const std::int64_t perInch = std::int64_t(zoomPercent) * res / 100;

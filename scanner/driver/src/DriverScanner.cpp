@@ -1,5 +1,6 @@
 #include "scanner/DriverScanner.h"
 
+#include "imaging/WholeTruncation.h"
 #include "platform/OsVersion.h"
 #include "platform/Sleep.h"
 #include "scanner/ScannerExceptions.h"
@@ -21,11 +22,12 @@ template <typename Function> void Bind(const ScannerLibrary& library, Function*&
     if (slot == nullptr) throw ScannerException("Can't open the scanner");
 }
 
-// Inches to 1/100 inch, truncated toward zero.
+// Inches to 1/100 inch, truncated toward zero; an edge the scan area cut to
+// hundredths keeps its hundredths.
 std::int32_t Hundredths(double inches)
 {
     // Within what the driver's 32-bit field holds; not a number is nothing.
-    const double hundredths = inches * 100.0;
+    const double hundredths = TruncateKeepingWhole(inches * 100.0);
     if (!(hundredths > 0.0)) return 0;
     return hundredths >= double(std::numeric_limits<std::int32_t>::max()) ? std::numeric_limits<std::int32_t>::max()
                                                                           : static_cast<std::int32_t>(hundredths);
@@ -248,8 +250,8 @@ ScanStrip* DriverScanner::StartScan()
     totalLines_ = record.height;
     SetStripEndLine(0);
     SetStripFirstLine(0);
-    const int x = static_cast<int>(resolution_.Second() * left_);
-    const int y = static_cast<int>(resolution_.First() * top_);
+    const int x = static_cast<int>(TruncateKeepingWhole(resolution_.Second() * left_));
+    const int y = static_cast<int>(TruncateKeepingWhole(resolution_.First() * top_));
     SetStripArea(IntRect(x, y, x + record.width, y + totalLines_));
     if (IsGray()) grey_.Reset(std::make_unique<GreyLineBuffer>(kStripLines, record.width));
     return Strip();

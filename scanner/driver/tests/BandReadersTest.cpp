@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -73,6 +74,32 @@ TEST(BandReaders, BitmapFileIsReadBandByBandIntoItsRows)
             ASSERT_EQ(p[1], x);
             ASSERT_EQ(p[0], 77);
         }
+}
+
+// Heights whose trip through the scan area's inches came back a row short.
+TEST(BandReaders, EveryRowOfTheFileIsRead)
+{
+    struct Case {
+        int dpi, width, height;
+    };
+    for (const Case& c : { Case { 360, 1, 13 }, Case { 360, 2, 49 }, Case { 100, 1, 29 }, Case { 100, 3, 57 } }) {
+        TempFolder folder;
+        auto path = WriteBitmap(folder, c.width, c.height);
+        CScanArea area;
+        area.SetResolution(c.dpi);
+        CBmpFileBandReader reader(&area, nullptr, [&] { return std::optional(path); });
+        ASSERT_TRUE(reader.HasBitmap());
+        auto full = reader.MakeFullDib();
+        ASSERT_EQ(full->getSize(), QSize(c.width, c.height)) << c.dpi << " dpi";
+        EXPECT_EQ(reader.ReadAll(*full), 1);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const unsigned char* p = ImageRow(*full, y) + 3 * x;
+                ASSERT_EQ(p[2], y) << x << "," << y << " at " << c.dpi << " dpi";
+                ASSERT_EQ(p[1], x);
+                ASSERT_EQ(p[0], 77);
+            }
+    }
 }
 
 TEST(BandReaders, CancelledDialogFillsNoRow)
@@ -157,6 +184,54 @@ TEST(BandReaders, ADriverThatDoesNotStartReadsNothing)
     EXPECT_EQ(reader.ReadBand(band.get()), 0);
     CTarnDib target(QSize(band->getWidth(), 10), 24);
     EXPECT_EQ(reader.ReadAll(target), 0);
+}
+
+// The crop's edges are whole hundredths of an inch: 0.29 inch at 100 dpi is
+// 29 pixels, and the driver is sent 29 hundredths.
+TEST(BandReaders, CropEdgesKeepTheirHundredths)
+{
+    fake::ResetState();
+    CScanArea area;
+    area.SetCropRect({ 0.29, 0.57, 0.58, 1.13 });
+    DoubleRect crop;
+    area.GetCropRect(crop);
+    area.SetResolution(100);
+    CBandReader band(&area, &crop);
+    EXPECT_EQ(band.GetAreaRect(), IntRect(29, 57, 58, 113));
+    EXPECT_EQ(band.GetBandWidth(), 29);
+
+    area.SetResolution(300);
+    CDriverBandReader driver(&area, crop, 100, false, false, FakeLoader());
+    EXPECT_EQ(driver.GetAreaRect(), IntRect(87, 171, 174, 339));
+    EXPECT_EQ(driver.GetBandWidth(), 87);
+    const auto& calls = fake::State().calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "PMSetImageSize 29 56 29 57"), calls.end());
+}
+
+// The driver's lines are as wide as the band at any zoom: 105 percent of
+// 120 dpi is 126 pixels per inch.
+TEST(BandReaders, ZoomedDriverLinesFillTheBand)
+{
+    fake::ResetState();
+    fake::State().width = 126;
+    fake::State().height = 12;
+    CScanArea area;
+    area.SetResolution(120);
+    const DoubleRect crop { 0, 0, 1.0, 0.1 };
+    CDriverBandReader reader(&area, crop, 105, false, false, FakeLoader());
+    ASSERT_TRUE(reader.IsReady());
+    ASSERT_EQ(reader.GetBandWidth(), 126);
+    ASSERT_EQ(reader.GetAreaRect().Height(), 12);
+    CTarnDib target(QSize(126, 12), 24);
+    EXPECT_EQ(reader.ReadAll(target), 1);
+    const auto& sample = fake::State().sample;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 126; ++x) {
+            const unsigned char* p = ImageRow(target, y) + 3 * x;
+            ASSERT_EQ(p[0], sample(x, y, 2)) << x << "," << y;
+            ASSERT_EQ(p[1], sample(x, y, 1));
+            ASSERT_EQ(p[2], sample(x, y, 0));
+        }
 }
 
 }

@@ -234,6 +234,21 @@ TEST_F(DriverScannerTest, TheAreaStartsAtTheScanAreaOriginInPixels)
     EXPECT_EQ(strip->LineCount(), 0);
 }
 
+// The copier hands over the scan area's crop, whose edges are whole
+// hundredths: 0.29 inch is 29 hundredths, and 29 pixels at 100 dpi.
+TEST_F(DriverScannerTest, CropEdgesKeepTheirHundredthsAndPixels)
+{
+    auto scanner = Prepared(100);
+    scanner->SetScanArea(ScanRect(0.29, 0.57, 5.57, 8.29));
+    EXPECT_THAT(fake::State().calls, ElementsAre("PMSetImageSize 528 772 29 57"));
+    fake::State().replies = { scannerdriver::kAck };
+    ScanStrip* strip = scanner->StartScan();
+    EXPECT_EQ(strip->GetArea(), IntRect(29, 57, 37, 307));
+    // A genuine fraction is still cut.
+    scanner->SetScanArea(ScanRect(0.455, 1.0, 4.567, 2.0));
+    EXPECT_EQ(fake::State().calls.back(), "PMSetImageSize 411 100 45 100");
+}
+
 struct DeliveryCase {
     const char* name;
     int maxLinesPerCall;

@@ -84,6 +84,30 @@ TEST_F(SecondDriverPath, StartScanSendsTheWholeRecordAndNeedsTheImageSizeEntry)
     EXPECT_EQ(Count("PMInitAcquire"), 0);
 }
 
+// Pixels per inch at a zoom, and pixels through inches, come back whole.
+TEST_F(SecondDriverPath, ZoomedImageSizeIsWholePixelsPerInch)
+{
+    struct Case {
+        int dpi, magnification, width;
+    };
+    for (const Case& c : { Case { 100, 106, 106 }, Case { 120, 105, 126 }, Case { 300, 168, 504 },
+                           Case { 360, 100, 360 }, Case { 72, 33, 23 } }) {
+        fake::ResetState();
+        ScanSettings settings;
+        settings.resolution = c.dpi;
+        settings.magnification = c.magnification;
+        PMDriver driver(FakeLoader());
+        ScanReader reader(driver, { 0, 0, 100, 50 }, settings);
+        ASSERT_EQ(reader.Begin(), ImageSource::kReady);
+        ImageInfo info;
+        reader.GetInfo(info);
+        EXPECT_EQ(info.width, c.width) << c.magnification << "% of " << c.dpi << " dpi";
+        EXPECT_EQ(info.height, c.width / 2) << c.magnification << "% of " << c.dpi << " dpi";
+        for (int pixels : { 13, 26, 49, 3058 })
+            EXPECT_EQ(driver.InchesToPixels(driver.PixelsToInches(pixels)), pixels) << pixels << " at " << c.dpi;
+    }
+}
+
 TEST_F(SecondDriverPath, BitsPerPixelAndLineSizes)
 {
     struct Case {

@@ -5,6 +5,7 @@
 #include "scanner/ScannerLibrary.h"
 
 #include <array>
+#include <cfloat>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -100,7 +101,12 @@ public:
     int GetBitsPerPixel() const;
     void SetBedWidth(float inches);
     void SetBedHeight(float inches);
-    int InchesToPixels(float inches) const { return static_cast<int>(inches * xResolution_); }
+    // Truncated toward zero; a float a hair below a whole number of pixels
+    // (1.06f inch at 100 dpi, 13 pixels through PixelsToInches) stays whole.
+    int InchesToPixels(float inches) const
+    {
+        return static_cast<int>(double(inches) * xResolution_ * (1.0 + 4 * double(FLT_EPSILON)));
+    }
     float PixelsToInches(int pixels) const { return float(pixels) / float(xResolution_); }
     HundredthsRect GetMaxArea() const;
     int GetXResolution() const { return xResolution_; }
