@@ -41,7 +41,7 @@ private:
 // A preview fills the bar in stages: the draft scan up to 0.8, then the
 // display picture 0.85, the corrected picture 0.9, the cropped one 0.95 and
 // the scaled one 1; at its end the bar is empty again.
-TEST(PreviewProgress, TheBarStopsAtEachStageOfAPreview)
+TEST(PreviewWorker, TheBarStopsAtEachStageOfAPreview)
 {
     RecordingPrinterFixture fixture;
     const DocumentPromptHook previousPrompt = SetDocumentPromptHookForTesting([](QWidget*) { return false; });
