@@ -212,6 +212,14 @@ int CDropList::SelectItem(quintptr data)
 void CDropList::Popup(QWidget* owner, const QRect& anchor, bool notify)
 {
     notify_ = notify;
+    // A list still open goes first: its end, even one already on its way,
+    // is never reported.
+    if (list_) {
+        disconnect(list_, nullptr, this, nullptr);
+        delete list_;
+        list_ = nullptr;
+    }
+    reported_ = false;
     list_ = CreateList();
     list_->setParent(this);
     connect(list_, &CDropListBox::listEnd, this, &CDropList::OnListEnd);

@@ -33,19 +33,25 @@ int PrinterDeviceCapabilities(std::string_view device, std::string_view port, in
         const PrinterDriver driver(device);
         if (!driver.DeviceCapabilities()) return -1;
         const std::string deviceText(device), portText(port);
-        // The driver writes what it has; a buffer it could overrun is not
-        // handed to it.
+        const auto ask = [&](char* into) {
+            return driver.DeviceCapabilities()(deviceText.c_str(), portText.c_str(),
+                                               static_cast<std::uint16_t>(capability), into,
+                                               record ? record->Bytes().data() : nullptr);
+        };
+        // The driver writes all the items it has: it gets the buffer only
+        // when they fit, counted in items of the capability asked.
+        char* into = nullptr;
         if (!output.empty()) {
-            const int count = driver.DeviceCapabilities()(deviceText.c_str(), portText.c_str(),
-                                                          static_cast<std::uint16_t>(capability), nullptr,
-                                                          record ? record->Bytes().data() : nullptr);
-            if (count < 0) return count;
-            const std::size_t item = capability == platform::DC_PAPERNAMES ? 64 : 8;
-            if (std::size_t(count) * item > output.size()) return -1;
+            const std::optional<std::size_t> item = PrinterDriver::ItemSize(capability);
+            if (!item) return -1;
+            if (*item > 0) {
+                const int count = ask(nullptr);
+                if (count < 0) return count;
+                if (std::size_t(count) * *item > output.size()) return -1;
+                into = reinterpret_cast<char*>(output.data());
+            }
         }
-        return driver.DeviceCapabilities()(deviceText.c_str(), portText.c_str(), static_cast<std::uint16_t>(capability),
-                                           reinterpret_cast<char*>(output.data()),
-                                           record ? record->Bytes().data() : nullptr);
+        return ask(into);
     }
     return platform::DeviceCapabilities(spooler, device, port, capability, output, record);
 }
@@ -116,9 +122,10 @@ std::string GetDefaultPrinterName()
     return device.substr(0, comma);
 }
 
-std::optional<platform::DevModeRecord> GetPrinterDevMode(const std::string& name, const std::string&,
-                                                         const std::string&, platform::Spooler& spooler)
+std::optional<platform::DevModeRecord> GetPrinterDevMode(const std::string& name, const std::string& driver,
+                                                         const std::string& port, platform::Spooler& spooler)
 {
+    if (IsWin32s()) return PrinterDriver(driver).ReadDevMode(name, port);
     if (!spooler.GetPrinter(name)) return std::nullopt;
     auto record = spooler.DefaultDevMode(name);
     if (!record || record->Size() == 0) return std::nullopt;

@@ -45,10 +45,11 @@ private:
     std::string port;
 };
 
-// DeviceCapabilities for one printer: through the printer driver's own entry
-// on Win32s (-1 when the driver library or its entry is missing, as it is
-// for every printer here), through the spooler otherwise. The output takes
-// whole items only (platform/PrinterCapabilities.h has their layout).
+// DeviceCapabilities for one printer: through the entry of the driver
+// library named after the device on Win32s (-1 when the library or its entry
+// is missing, and when `output` is too short for all the driver's items),
+// through the spooler otherwise. The output takes whole items only
+// (platform/PrinterCapabilities.h and PrinterDriver.h have their layout).
 int PrinterDeviceCapabilities(std::string_view device, std::string_view port, int capability,
                               std::span<std::byte> output, const platform::DevModeRecord* record,
                               platform::Spooler& spooler = platform::ActiveSpooler());
@@ -57,8 +58,9 @@ int PrinterDeviceCapabilities(std::string_view device, std::string_view port, in
 void EnumeratePrinters(std::vector<PrinterInfo>& list, platform::Spooler& spooler = platform::ActiveSpooler());
 // WIN.INI [windows] "device" up to its first comma.
 std::string GetDefaultPrinterName();
-// The printer's current settings record; nullopt when the printer cannot be
-// opened or gives no record.
+// The printer's current settings record: on Win32s from the driver library
+// named by `driver`, otherwise from the spooler. Nullopt when the printer or
+// its driver cannot be opened or gives no record.
 std::optional<platform::DevModeRecord> GetPrinterDevMode(const std::string& name, const std::string& driver,
                                                          const std::string& port,
                                                          platform::Spooler& spooler = platform::ActiveSpooler());

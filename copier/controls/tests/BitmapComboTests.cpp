@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 
@@ -205,6 +206,48 @@ TEST(DropList, SelectItemBeforeAndAfterTheWindow)
     EXPECT_EQ(popup.List()->CurrentSelection(), 1);
     EXPECT_EQ(popup.SelectItem(9), -1);
     EXPECT_EQ(popup.List()->CurrentSelection(), 1);
+}
+
+// Opening the pop-up again while its list is open replaces the list: the
+// first one goes, and its end, even one already posted, is never reported;
+// the new list's end is.
+TEST(DropList, PopupAgainDeletesTheOpenListFirst)
+{
+    PressRecordingHost host;
+    host.ShowAndWait();
+    const QString captions[] = { QStringLiteral("Carta"), QStringLiteral("A4"), QStringLiteral("Legal") };
+    for (const bool firstEndedAlready : { false, true }) {
+        SCOPED_TRACE(firstEndedAlready ? "the first list's end reported" : "the first list's end still posted");
+        CDropListBitmap popup;
+        for (const QString& caption : captions) popup.AppendItem(reinterpret_cast<quintptr>(&caption));
+        QSignalSpy choices(&popup, &CDropList::dropChoice);
+        const QRect anchor(host.mapToGlobal(QPoint(10, 10)), QSize(204, 17));
+        popup.Popup(&host, anchor, true);
+        QPointer<CDropListBox> first = popup.List();
+        ASSERT_FALSE(first.isNull());
+        first->SetSelection(0);
+        first->EndList(true);
+        if (firstEndedAlready) {
+            ASSERT_TRUE(WaitFor([&] { return choices.count() == 1; }));
+        }
+        const int before = static_cast<int>(choices.count());
+
+        popup.Popup(&host, anchor, true);
+        EXPECT_TRUE(first.isNull()) << "the first list is deleted";
+        EXPECT_EQ(popup.findChildren<CDropListBox*>().size(), 1);
+        CDropListBox* second = popup.List();
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->Count(), 3);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(choices.count(), before) << "nothing from the first list";
+
+        second->SetSelection(2);
+        second->EndList(true);
+        ASSERT_TRUE(WaitFor([&] { return choices.count() == before + 1; }));
+        EXPECT_EQ(choices.back().at(0).toInt(), 2);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(choices.count(), before + 1);
+    }
 }
 
 TEST_F(ComboWidget, EachUseSendsTwoCommandsAndASecondPressOpensNoSecondList)

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "CMaskButton.h"
+#include "CResourceDib.h"
 #include "SkinTestSupport.h"
 
 class MaskButtonWidget : public ::testing::Test {
@@ -123,8 +124,9 @@ TEST_F(MaskButtonWidget, DisabledButtonDrawsItsDisabledPicture)
     EXPECT_EQ(Grab(*plain), LoadSkinPicture(127));
 }
 
-// The button takes the place of the parent's control of that id; the skin
-// names no pictures after texts, so the load itself answers false.
+// The button takes the place of the parent's control of that id; the
+// program's skin names no pictures after texts, so the load itself answers
+// false.
 TEST_F(MaskButtonWidget, SubclassDlgItemTakesTheControlsPlace)
 {
     auto* control = new QPushButton(QStringLiteral("START"), &host);
@@ -150,4 +152,39 @@ TEST_F(MaskButtonWidget, SubclassDlgItemTakesTheControlsPlace)
     EXPECT_FALSE(none.SubclassDlgItem(1003, &host)) << "no control of that id";
     EXPECT_EQ(none.parentWidget(), nullptr);
     EXPECT_FALSE(none.SubclassDlgItem(1001, nullptr));
+}
+
+// A control whose text names pictures ("PRUEBA" + "U", "D", "UM" and "UHM",
+// the tests' own resources) becomes a button drawn from them: in the
+// control's place at its up picture's size, drawn through its drawing mask,
+// and pressed only on the shape of its hit mask.
+TEST_F(MaskButtonWidget, SubclassDlgItemLoadsThePicturesNamedAfterTheControlsText)
+{
+    auto* control = new QPushButton(QStringLiteral("PRUEBA"), &host);
+    control->setProperty("controlId", 1005);
+    control->setGeometry(60, 50, 90, 30);
+    control->show();
+    auto* button = new CMaskButton;
+    ASSERT_TRUE(button->SubclassDlgItem(1005, &host));
+    EXPECT_EQ(button->text(), QStringLiteral("PRUEBA"));
+    EXPECT_EQ(button->geometry(), QRect(60, 50, 40, 24));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const QImage up = CResourceDib(QStringLiteral("PRUEBAU")).Image().convertToFormat(QImage::Format_RGB32);
+    const QImage down = CResourceDib(QStringLiteral("PRUEBAD")).Image().convertToFormat(QImage::Format_RGB32);
+    const QPoint centre(20, 12), corner(0, 0);
+    auto shot = [&] { return host.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    EXPECT_EQ(shot().pixel(button->mapTo(&host, centre)), up.pixel(centre));
+    EXPECT_EQ(shot().pixel(button->mapTo(&host, corner)), qRgb(10, 200, 30)) << "the host shows through the corner";
+    button->setDown(true);
+    EXPECT_EQ(shot().pixel(button->mapTo(&host, centre)), down.pixel(centre));
+    button->setDown(false);
+
+    QSignalSpy clicks(button, &QAbstractButton::clicked);
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, button->mapTo(&host, corner));
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(host.presses, 1) << "beside the shape the click falls through";
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, button->mapTo(&host, centre));
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(host.presses, 1);
 }

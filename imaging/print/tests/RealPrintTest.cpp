@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pwd.h>
-
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -211,30 +209,12 @@ TEST_F(RealPrint, CancelledPdfLeavesNoFile)
 
 namespace {
 
-fs::path CupsPdfFolder()
-{
-    const passwd* user = getpwuid(geteuid());
-    const fs::path home = user && user->pw_dir ? user->pw_dir : "/root";
-    // The queue's own settings name the folder; "${HOME}/PDF" unless changed.
-    std::ifstream conf("/etc/cups/cups-pdf.conf");
-    std::string line;
-    while (std::getline(conf, line)) {
-        if (line.rfind("Out ", 0) == 0) {
-            std::string out = line.substr(4);
-            const auto at = out.find("${HOME}");
-            if (at != std::string::npos) out.replace(at, 7, home.string());
-            return out;
-        }
-    }
-    return home / "PDF";
-}
-
-std::vector<fs::path> PdfsNewerThan(const fs::path& folder, fs::file_time_type since)
+std::vector<fs::path> PdfsIn(const fs::path& folder)
 {
     std::vector<fs::path> found;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error))
-        if (entry.path().extension() == ".pdf" && entry.last_write_time(error) >= since) found.push_back(entry.path());
+        if (entry.path().extension() == ".pdf") found.push_back(entry.path());
     return found;
 }
 
@@ -246,30 +226,19 @@ TEST_F(RealPrint, PrintQueueOfAPrivateServerPrintsThePicture)
     ScopedEnvironment serverAddress("CUPS_SERVER", nullptr);
     if (const std::string why = server.Start(); !why.empty()) GTEST_SKIP() << "no private print server here: " << why;
 
-    const fs::path outFolder = CupsPdfFolder();
-    std::error_code error;
-    fs::create_directories(outFolder, error);
-    const auto since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
-    // What the queue wrote lies outside the test's folder: removed however
-    // the test ends.
-    struct RemoveOutput {
-        fs::path folder;
-        fs::file_time_type since;
-        ~RemoveOutput()
-        {
-            std::error_code error;
-            for (const auto& file : PdfsNewerThan(folder, since)) fs::remove(file, error);
-        }
-    } removeOutput { outFolder, since };
-
-    platform::WriteProfileString("windows", "device", std::string(PrivateCupsServer::kQueue) + ",winspool,cups-pdf:/");
+    // The queue writes into the server's own folder: nothing of another run
+    // is seen there, and nothing is left behind.
+    const fs::path outFolder = server.PdfFolder();
+    ASSERT_TRUE(PdfsIn(outFolder).empty());
+    platform::WriteProfileString("windows", "device",
+                                 std::string(PrivateCupsServer::kQueue) + ",winspool," + server.PdfDevice());
     const int dpi = 300;
     std::vector<fs::path> printed;
     {
         PrinterDevice printer;
         ASSERT_EQ(printer.GetDeviceName(), PrivateCupsServer::kQueue);
         EXPECT_FALSE(printer.GetDriverName().empty());
-        EXPECT_EQ(printer.GetPortName(), "cups-pdf:/");
+        EXPECT_EQ(printer.GetPortName(), server.PdfDevice());
         const auto printers = platform::ActiveSpooler().EnumPrinters();
         ASSERT_EQ(printers.size(), 2u);
         EXPECT_EQ(printers[0].name, PrivateCupsServer::kQueue);
@@ -288,7 +257,7 @@ TEST_F(RealPrint, PrintQueueOfAPrivateServerPrintsThePicture)
         ASSERT_TRUE(printer.SetResolution(dpi));
         ASSERT_TRUE(PrintPicture(printer, {}));
         ASSERT_TRUE(server.WaitForCompletedJobs(std::chrono::seconds(60))) << "the job did not complete";
-        printed = PdfsNewerThan(outFolder, since);
+        printed = PdfsIn(outFolder);
         ASSERT_EQ(printed.size(), 1u) << "in " << outFolder;
         KeepForLooking(printed[0], "queue-300.pdf");
         const auto page = PageRaster::FromPdf(printed[0], dpi, work_.Path() / "queue.ppm");

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -20,12 +21,32 @@
 // same printer description may be added and removed; they print into a file
 // of the server's folder, which no other test's queue writes. Stopped when
 // the object goes.
+//
+// The PDF queue writes into PdfFolder(), inside the server's folder, so that
+// two runs on one machine never see each other's files. The PDF backend
+// takes its settings from its configuration folder only (/etc/cups), from
+// "cups-pdf-<instance>.conf" for a queue whose device is
+// "cups-pdf:/<instance>": the server writes such a file, named uniquely for
+// the run, and removes it when the object goes.
 class PrivateCupsServer {
 public:
     static constexpr const char* kQueue = "copiva_test_pdf";
 
     explicit PrivateCupsServer(std::filesystem::path folder) : folder_(std::move(folder)) { }
-    ~PrivateCupsServer() { Stop(); }
+    ~PrivateCupsServer()
+    {
+        Stop();
+        if (!pdfSettings_.empty()) {
+            std::error_code error;
+            std::filesystem::remove(pdfSettings_, error);
+        }
+    }
+    PrivateCupsServer(const PrivateCupsServer&) = delete;
+    PrivateCupsServer& operator=(const PrivateCupsServer&) = delete;
+
+    // The PDF queue's device, and the folder it writes its files into.
+    const std::string& PdfDevice() const { return pdfDevice_; }
+    std::filesystem::path PdfFolder() const { return folder_ / "pdf"; }
 
     // Empty on success, else why the server could not be had.
     std::string Start()
@@ -34,7 +55,7 @@ public:
         if (::geteuid() != 0) return "the print server needs root";
         if (!fs::exists("/usr/sbin/cupsd")) return "cupsd is not installed";
         if (!fs::exists(kPpd)) return "the PDF queue's printer description is not installed";
-        for (const char* sub : { "root", "spool", "tmp", "cache", "state", "log", "out" })
+        for (const char* sub : { "root", "spool", "tmp", "cache", "state", "log", "out", "pdf" })
             fs::create_directories(folder_ / sub);
         // The server's helpers run as another user and must reach these.
         fs::permissions(folder_,
@@ -44,6 +65,8 @@ public:
         fs::permissions(folder_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
         fs::permissions(folder_ / "spool", fs::perms::all | fs::perms::sticky_bit);
         fs::permissions(folder_ / "out", fs::perms::all);
+        fs::permissions(folder_ / "pdf", fs::perms::all);
+        if (const std::string why = WritePdfSettings(); !why.empty()) return why;
         socket_ = (folder_ / "cups.sock").string();
         {
             std::ofstream conf(folder_ / "cupsd.conf");
@@ -75,7 +98,7 @@ public:
         }
         setenv("CUPS_SERVER", socket_.c_str(), 1);
         cupsSetServer(socket_.c_str());
-        if (!AddQueue(kQueue, "Letter", "cups-pdf:/")) return "the PDF queue could not be added";
+        if (!AddQueue(kQueue, "Letter", pdfDevice_)) return "the PDF queue could not be added";
         return {};
     }
 
@@ -135,6 +158,28 @@ public:
     }
 
 private:
+    // The PDF backend's settings for this server's queue: its files go into
+    // PdfFolder(), its log beside the server's.
+    std::string WritePdfSettings()
+    {
+        namespace fs = std::filesystem;
+        std::random_device random;
+        const std::string instance = "copiva" + std::to_string(::getpid()) + "x" + std::to_string(random() % 1000000);
+        const fs::path settings = fs::path(kPdfSettingsFolder) / ("cups-pdf-" + instance + ".conf");
+        std::error_code error;
+        if (fs::exists(settings, error)) return "the PDF queue's settings file is taken: " + settings.string();
+        std::ofstream file(settings);
+        file << "Out " << PdfFolder().string() << "\nLog " << (folder_ / "log").string() << "\n";
+        file.close();
+        if (!file) {
+            fs::remove(settings, error);
+            return "the PDF queue's settings cannot be written: " + settings.string();
+        }
+        pdfSettings_ = settings;
+        pdfDevice_ = "cups-pdf:/" + instance;
+        return {};
+    }
+
     bool AddQueue(const std::string& name, const std::string& pageSize, const std::string& device)
     {
         QStringList arguments { QStringLiteral("-p"),     QString::fromStdString(name),   QStringLiteral("-E"),
@@ -145,6 +190,7 @@ private:
     }
 
     static constexpr const char* kPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+    static constexpr const char* kPdfSettingsFolder = "/etc/cups";
 
     QString Path(const char* name) const { return QString::fromStdString((folder_ / name).string()); }
 
@@ -157,6 +203,8 @@ private:
     }
 
     std::filesystem::path folder_;
+    std::filesystem::path pdfSettings_;
+    std::string pdfDevice_;
     std::string socket_;
     std::unique_ptr<QProcess> server_;
 };

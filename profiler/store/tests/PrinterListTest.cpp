@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -138,25 +139,141 @@ TEST(PrinterDriver, MissingLibrariesAndNamesWithAPathGiveNullEntries)
     }
 }
 
+// A program folder holding the fixture driver libraries under the names
+// printers' drivers give: TESTJET answers capabilities and settings records,
+// SINMODO capabilities only.
+class DriverLibraries : public PrinterList {
+protected:
+    DriverLibraries() : program_("COPIVA_PROGRAM_DIR", folder_.Path().c_str())
+    {
+        std::filesystem::copy_file(COPIVA_TEST_PRINTER_DRIVER, folder_.Path() / "TESTJET.drv");
+        std::filesystem::copy_file(COPIVA_TEST_PRINTER_DRIVER_WITHOUT_SETTINGS, folder_.Path() / "SINMODO.drv");
+        platform::SetVersionPlatformIdForTesting(platform::PlatformWin32s);
+    }
+    ScopedEnvironment program_;
+};
+
 // A printer whose driver library is there answers through the library's own
 // entry under Win32s, and a buffer too short for its answer is not handed
 // to it.
-TEST_F(PrinterList, Win32sAsksTheDriverLibraryThatIsThere)
+TEST_F(DriverLibraries, Win32sAsksTheDriverLibraryThatIsThere)
 {
-    ScopedEnvironment program("COPIVA_PROGRAM_DIR", folder_.Path().c_str());
-    std::filesystem::copy_file(COPIVA_TEST_PRINTER_DRIVER, folder_.Path() / "TESTJET.drv");
     const PrinterDriver driver("TESTJET");
     ASSERT_TRUE(driver.IsLoaded());
     EXPECT_NE(driver.DeviceCapabilities(), nullptr);
-    EXPECT_EQ(driver.ExtDeviceMode(), nullptr) << "an entry it does not have";
+    EXPECT_NE(driver.ExtDeviceMode(), nullptr);
+    const PrinterDriver capabilitiesOnly("SINMODO");
+    ASSERT_TRUE(capabilitiesOnly.IsLoaded());
+    EXPECT_EQ(capabilitiesOnly.ExtDeviceMode(), nullptr) << "an entry it does not have";
 
-    platform::SetVersionPlatformIdForTesting(platform::PlatformWin32s);
     std::vector<IntPair> resolutions;
     PrinterInfo("TESTJET").GetResolutions(resolutions, spooler_);
     EXPECT_THAT(resolutions, ElementsAre(IntPair(180, 360), IntPair(720, 720)));
     std::vector<std::byte> one(8);
     EXPECT_EQ(PrinterDeviceCapabilities("TESTJET", "LPT1:", platform::DC_ENUMRESOLUTIONS, one, nullptr, spooler_), -1);
-    EXPECT_EQ(PrinterDeviceCapabilities("TESTJET", "LPT1:", platform::DC_PAPERNAMES, {}, nullptr, spooler_), -1);
+    EXPECT_EQ(PrinterDeviceCapabilities("TESTJET", "LPT1:", platform::DC_PAPERNAMES, {}, nullptr, spooler_), 3);
+    EXPECT_EQ(PrinterDeviceCapabilities("TESTJET", "LPT1:", platform::DC_PAPERSIZE, {}, nullptr, spooler_), -1)
+        << "a capability the driver does not answer";
+}
+
+std::string ItemText(const std::vector<std::byte>& items, std::size_t at, std::size_t size)
+{
+    const char* text = reinterpret_cast<const char*>(items.data() + at * size);
+    return std::string(text, strnlen(text, size));
+}
+
+// The driver writes all its items, whatever room it is given: the buffer is
+// counted in items of the capability asked (bin names are 24 characters,
+// paper names 64, paper codes 16-bit words), and one an item short is not
+// handed to it. The buffers are exactly as long as asked, so that a write
+// past one shows under AddressSanitizer.
+TEST_F(DriverLibraries, Win32sCapabilityBuffersAreCountedInItemsOfTheCapabilityAsked)
+{
+    struct Case {
+        const char* what;
+        int capability;
+        std::size_t itemSize;
+        int count;
+        std::string first, last; // texts of the first and last item; empty for numbers
+    };
+    const Case cases[] = {
+        { "bin names", PrinterDriver::DC_BINNAMES, 24, 3, "Bandeja superior", "Alimentador manual de h" },
+        { "paper names", platform::DC_PAPERNAMES, 64, 3, "Carta 8 1/2 x 11 pulg", "Legal 8 1/2 x 14 pulg" },
+        { "paper codes", PrinterDriver::DC_PAPERS, 2, 3, "", "" },
+        { "resolutions", platform::DC_ENUMRESOLUTIONS, 8, 2, "", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PrinterDriver::ItemSize(c.capability), c.itemSize);
+        EXPECT_EQ(PrinterDeviceCapabilities("TESTJET", "LPT1:", c.capability, {}, nullptr, spooler_), c.count);
+        // Too short, by one byte and by room for items of 8 bytes.
+        for (const std::size_t bytes : { c.count * c.itemSize - 1, std::size_t(c.count) * 8 }) {
+            if (bytes >= c.count * c.itemSize) continue;
+            std::vector<std::byte> shortBuffer(bytes);
+            EXPECT_EQ(PrinterDeviceCapabilities("TESTJET", "LPT1:", c.capability, shortBuffer, nullptr, spooler_), -1)
+                << bytes << " bytes";
+        }
+        std::vector<std::byte> items(c.count * c.itemSize);
+        ASSERT_EQ(PrinterDeviceCapabilities("TESTJET", "LPT1:", c.capability, items, nullptr, spooler_), c.count);
+        if (!c.first.empty()) {
+            EXPECT_EQ(ItemText(items, 0, c.itemSize), c.first);
+            EXPECT_EQ(ItemText(items, c.count - 1, c.itemSize), c.last) << "cut to its field";
+        }
+    }
+    std::vector<std::byte> codes(6);
+    ASSERT_EQ(PrinterDeviceCapabilities("TESTJET", "LPT1:", PrinterDriver::DC_PAPERS, codes, nullptr, spooler_), 3);
+    std::uint16_t papers[3];
+    std::memcpy(papers, codes.data(), sizeof papers);
+    EXPECT_THAT(papers, ElementsAre(1, 9, 5));
+
+    // A capability whose items are not known is not given a buffer.
+    std::vector<std::byte> any(4096);
+    EXPECT_EQ(PrinterDriver::ItemSize(99), std::nullopt);
+    EXPECT_EQ(PrinterDeviceCapabilities("TESTJET", "LPT1:", 99, any, nullptr, spooler_), -1);
+}
+
+// Under Win32s the settings record comes from the driver library that the
+// driver text names, asked for the printer's name and port; the spooler is
+// not asked.
+TEST_F(DriverLibraries, Win32sSettingsRecordComesFromTheDriverLibrary)
+{
+    const auto record = GetPrinterDevMode("Laser de prueba", "TESTJET", "LPT1:", spooler_);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->Size(), 148u + 64u);
+    const platform::DevMode fields = record->Public();
+    EXPECT_EQ(platform::FieldText(fields.dmDeviceName), "Laser de prueba");
+    EXPECT_EQ(fields.dmDriverVersion, 0x0310);
+    EXPECT_EQ(fields.dmPrintQuality, 360);
+    EXPECT_EQ(record->Options(), (std::vector<std::pair<std::string, std::string>> { { "port", "LPT1:" } }));
+    EXPECT_EQ(record->Bytes().back(), std::byte { 0x5A }) << "the driver's bytes came back whole";
+
+    // The spooler's printer of that name is not asked on Win32s, and the
+    // driver is not asked otherwise.
+    EXPECT_FALSE(GetPrinterDevMode("Oficina color", "NOESTA", "usb://tinta/9", spooler_));
+    platform::SetVersionPlatformIdForTesting(platform::PlatformWindowsNT);
+    EXPECT_FALSE(GetPrinterDevMode("Laser de prueba", "TESTJET", "LPT1:", spooler_));
+    EXPECT_TRUE(GetPrinterDevMode("Oficina color", "NOESTA", "usb://tinta/9", spooler_));
+}
+
+// What the driver route cannot answer gives no record: the mode page then
+// says the printer's settings cannot be read.
+TEST_F(DriverLibraries, Win32sSettingsRecordRefusals)
+{
+    const struct {
+        const char* what;
+        const char* device;
+        std::string driver;
+    } cases[] = {
+        { "a size of 0", "Sin tamaño", "TESTJET" },
+        { "a negative size", "Tamaño negativo", "TESTJET" },
+        { "a size no record has", "Tamaño enorme", "TESTJET" },
+        { "the record refused", "Rechaza el registro", "TESTJET" },
+        { "no library of that name", "Laser de prueba", "NOESTA" },
+        { "a library without ExtDeviceMode", "Laser de prueba", "SINMODO" },
+        { "a path, not a name", "Laser de prueba", (folder_.Path() / "TESTJET.drv").string() },
+        { "no driver text", "Laser de prueba", "" },
+    };
+    for (const auto& c : cases) EXPECT_FALSE(GetPrinterDevMode(c.device, c.driver, "LPT1:", spooler_)) << c.what;
 }
 
 TEST(OsInfo, KindFromThePlatformId)

@@ -31,6 +31,9 @@ public:
     }
 
     const std::filesystem::path& Path() const { return path_; }
+    // The loaded library's own handle: what a library's entries take as its
+    // instance.
+    void* Handle() const { return handle_; }
 
 private:
     Library(void* handle, std::filesystem::path path);
