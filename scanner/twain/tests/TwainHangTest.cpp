@@ -74,9 +74,11 @@ TEST(TwainHang, AScannerThatStopsAnsweringFailsAtTheLimit)
     for (const char* after : { "3000", "0" }) {
         SCOPED_TRACE(after);
         COPIVA_RUN_AS_SCANNER_KIND(
-            "", HangingScanner({ "COPIVA_SCANNER_ANSWER_LIMIT_MS=700", std::string("COPIVA_HANG_AFTER_BYTES=") + after }));
+            "",
+            HangingScanner({ "COPIVA_SCANNER_ANSWER_LIMIT_MS=700", std::string("COPIVA_HANG_AFTER_BYTES=") + after }));
         TwainScanner scanner(kSilentScanner, nullptr);
-        ASSERT_EQ(ScanToTheEnd(scanner), "failure: can not receive data from the scanner: el escáner dejó de responder");
+        ASSERT_EQ(ScanToTheEnd(scanner),
+                  "failure: can not receive data from the scanner: el escáner dejó de responder");
         EXPECT_EQ(HungTwainScans(), 0) << "the backend came back from its cancel";
     }
 }
@@ -112,8 +114,9 @@ TEST(TwainHang, AScannerThatIgnoresItsCancelIsCountedAsHung)
 {
     const TempFolder folder;
     const auto log = folder / "hang.log";
-    COPIVA_RUN_AS_SCANNER_KIND("", HangingScanner({ "COPIVA_SCANNER_ANSWER_LIMIT_MS=500", "COPIVA_HANG_IGNORES_CANCEL=1",
-                                                    "COPIVA_HANG_LOG=" + log.string() }));
+    COPIVA_RUN_AS_SCANNER_KIND("",
+                               HangingScanner({ "COPIVA_SCANNER_ANSWER_LIMIT_MS=500", "COPIVA_HANG_IGNORES_CANCEL=1",
+                                                "COPIVA_HANG_LOG=" + log.string() }));
     // The scan's thread is given up on, as the program does.
     std::thread([] {
         try {
