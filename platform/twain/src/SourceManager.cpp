@@ -1,5 +1,6 @@
 // The source manager: DSM_Entry over the SANE devices and the built-in
-// sample page source. Every call comes from the application's own thread.
+// sample page source. Every DSM_Entry call comes from the application's own
+// thread; DSM_CancelScans and DSM_HungScans may come from any.
 
 #include "ProductName.h"
 #include "SamplePageDevice.h"

@@ -40,7 +40,9 @@ int HungTwainScans();
 
 // One session with the TWAIN source manager and, once selected and opened,
 // one source. Used only on the thread that made it: source events come
-// through that thread's Qt event loop. Close undoes exactly the steps that
+// through that thread's Qt event loop (a worker that opens one has made its
+// event dispatcher first, with a QEventLoop object), and a parent object
+// given to it lives on that thread. Close undoes exactly the steps that
 // were done, in reverse order.
 class TwainSession {
 public:
