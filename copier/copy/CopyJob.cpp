@@ -9,6 +9,7 @@
 #include "TeeSink.h"
 
 #include "imaging/CopySettings.h"
+#include "imaging/PrintAbortDialog.h"
 #include "imaging/PrintJob.h"
 #include "imaging/PrinterDevice.h"
 #include "imaging/ScanArea.h"
@@ -17,8 +18,10 @@
 #include "platform/RunOnUi.h"
 #include "platform/TempFile.h"
 #include "scanner/ScannerExceptions.h"
+#include "scanner/TwainSession.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 
 #include <algorithm>
 #include <exception>
@@ -48,11 +51,23 @@ void ResetProgress(CProgressBar* progress)
 
 CopyJob::CopyJob(CopyJobHost* host, CScanArea* scanArea, PrinterDevice* printer, CProgressBar* progress,
                  ScannerOpener openScanner)
-    : host_(host), scanArea_(scanArea), printer_(printer), progress_(progress), openScanner_(std::move(openScanner))
+    : host_(host), scanArea_(scanArea), printer_(printer), progress_(progress), openScanner_(std::move(openScanner)),
+      watch_([this] { return cancelled_.load() || PrintJob::AbortFlag(); }, [this] { GiveUp(); })
 {
 }
 
-CopyJob::~CopyJob() { Wait(); }
+CopyJob::~CopyJob()
+{
+    if (givenUp_) {
+        std::filesystem::path leftover;
+        {
+            const std::lock_guard lock(cacheMutex_);
+            leftover = cachePath_;
+        }
+        EndAfterGivenUpScan(leftover);
+    }
+    Wait();
+}
 
 void CopyJob::Wait()
 {
@@ -68,6 +83,22 @@ void CopyJob::Cancel()
     if (!busy_.load()) return;
     cancelled_ = true;
     PrintJob::RaiseAbortFlag();
+    // A scan that waits on its scanner stops now.
+    CancelTwainScans();
+}
+
+void CopyJob::GiveUp()
+{
+    // The worker stays where it hangs; the window is free again.
+    givenUp_ = true;
+    if (worker_.joinable()) worker_.detach();
+    delete PrintJob::CurrentDialog();
+    ResetProgress(progress_);
+    copyInProgress_ = false;
+    busy_ = false;
+    host_->SetJobBusy(false);
+    host_->ShowCopyCount(StoredCopyCount());
+    if (!cancelled_) ShowCopyErrorBox(window_, kScannerHangsReason);
 }
 
 bool CopyJob::MarkBusy()
@@ -86,13 +117,24 @@ bool CopyJob::MarkBusy()
 
 void CopyJob::Start()
 {
+    if (givenUp_) {
+        // The scanner of the job given up on still holds the printer.
+        ShowCopyErrorBox(window_ ? window_ : host_->JobWindow(), kScannerHangsReason);
+        return;
+    }
     if (!MarkBusy()) return;
     // A worker that has ended is still to be joined.
     if (worker_.joinable()) worker_.join();
-    const bool onWorker = !scanArea_->UsesTwain() && platform::GetVersionPlatformId() != platform::PlatformWin32s;
+    const bool onWorker = platform::GetVersionPlatformId() != platform::PlatformWin32s;
     if (onWorker) {
         try {
-            worker_ = std::thread([this] { DoCopy(); });
+            worker_ = std::thread([this] {
+                // A TWAIN session waits for its source's events in the
+                // worker's own event loop.
+                const QEventLoop events;
+                DoCopy();
+            });
+            watch_.Start();
             return;
         } catch (const std::system_error&) {
             // No thread: the job runs here.
@@ -142,8 +184,11 @@ void CopyJob::RunSteps()
     DoubleRect crop;
     scanArea_->GetCropRect(crop);
 
-    const bool cancelDialog = !scanArea_->UsesTwain();
-    CopyScannerHandle handle(openScanner_(*scanArea_, window_));
+    // A TWAIN source on a worker is its own: its events come to that
+    // thread, and the progress box's Cancel stops it there.
+    const bool onUi = platform::onUiThread();
+    const bool cancelDialog = !scanArea_->UsesTwain() || !onUi;
+    CopyScannerHandle handle(openScanner_(*scanArea_, onUi ? window_ : nullptr));
     handle.Reset();
     if (settings && settings->TextMode == 1) handle.SetGray(true);
 
@@ -189,6 +234,10 @@ void CopyJob::CopyTheDocument(CopyScannerHandle& handle, int count, const Double
     const auto name = platform::CreateTempFile("lm", folder);
     if (!name) throw ScannerException("no se puede crear el archivo temporal de las copias");
     CopyCacheFile cache(*name);
+    {
+        const std::lock_guard lock(cacheMutex_);
+        cachePath_ = *name;
+    }
     ResetProgress(progress_);
     TeeSink tee(window_, &cache.GetStream(), scanArea_, printer_, progress_, 1.0, handle.IsGray(), cancelDialog);
     KeepCancel();
@@ -257,6 +306,12 @@ void CopyJob::KeepCancel()
 
 void CopyJob::Finish()
 {
+    // A job given up on that comes back after all: the window is no longer its.
+    if (givenUp_) return;
+    {
+        const std::lock_guard lock(cacheMutex_);
+        cachePath_.clear();
+    }
     if (cancelled_.exchange(false)) PrintJob::ClearAbortFlag();
     ResetProgress(progress_);
     copyInProgress_ = false;
@@ -264,6 +319,7 @@ void CopyJob::Finish()
     // Not busy before the window is enabled, so that the window's own busy
     // state (its close and its menu) is free again too.
     platform::runOnUi([this, stored] {
+        watch_.Stop();
         busy_ = false;
         host_->SetJobBusy(false);
         host_->ShowCopyCount(stored);

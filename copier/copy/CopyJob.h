@@ -1,11 +1,14 @@
 #pragma once
 
 #include "CopyScannerHandle.h"
+#include "ScanWorkerWatch.h"
 
 #include "imaging/Geometry.h"
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class CopyCacheFile;
@@ -44,14 +47,20 @@ public:
 
 // What START does: scans the page once and prints it on the selected
 // printer, once through a PrintSink, or two or more times through a TeeSink
-// and the temporary cache file. The maker's driver scanner runs the job on a
-// worker thread; a TWAIN source, or Win32s, on the GUI thread. Every touch
-// of the window goes to the GUI thread. Not more than one job runs at a time.
+// and the temporary cache file. The job runs on a worker thread (on Win32s,
+// on the GUI thread), so that a scanner that waits keeps neither the window
+// nor the progress box's Cancel nor the program's end waiting; a TWAIN
+// source is then opened on the worker and used there only. Every touch of
+// the window goes to the GUI thread. Not more than one job runs at a time.
+// A scanner that stops answering and ignores its cancel is given up on:
+// the user is told, the window is free again, no copy starts any more, and
+// the program's end leaves the process at once (EndAfterGivenUpScan).
 class CopyJob {
 public:
     CopyJob(CopyJobHost* host, CScanArea* scanArea, PrinterDevice* printer, CProgressBar* progress,
             ScannerOpener openScanner = OpenScanAreaScanner);
-    // Waits for a running job (serving the GUI thread's events meanwhile).
+    // Waits for a running job (serving the GUI thread's events meanwhile);
+    // after a job given up on, ends the process (EndAfterGivenUpScan).
     ~CopyJob();
     CopyJob(const CopyJob&) = delete;
     CopyJob& operator=(const CopyJob&) = delete;
@@ -73,8 +82,11 @@ public:
     // stop it, without a word, and still ends through its own last steps
     // (Wait for them). On the GUI thread.
     void Cancel();
+    // A job was given up on: its scanner never came back.
+    bool IsGivenUp() const { return givenUp_.load(); }
 
 private:
+    void GiveUp();
     bool MarkBusy();
     void DoCopy();
     void RunSteps();
@@ -96,6 +108,11 @@ private:
     std::atomic<bool> busy_ { false };
     std::atomic<bool> copyInProgress_ { false };
     std::atomic<bool> cancelled_ { false };
+    std::atomic<bool> givenUp_ { false };
+    // The cache file of the running job, removed at the end after a give-up.
+    std::mutex cacheMutex_;
+    std::filesystem::path cachePath_;
+    ScanWorkerWatch watch_;
     std::thread worker_;
 };
 

@@ -16,8 +16,10 @@
 #include "platform/OsVersion.h"
 #include "platform/RunOnUi.h"
 #include "platform/TarnDib.h"
+#include "scanner/TwainSession.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -126,7 +128,11 @@ CPreviewWnd::CPreviewWnd(CScanArea* scanArea, PrinterDevice* printer, QWidget* p
     connect(this, &CCropControl::cropChanged, this, &CPreviewWnd::cropChange);
 }
 
-CPreviewWnd::~CPreviewWnd() { WaitForPreview(); }
+CPreviewWnd::~CPreviewWnd()
+{
+    if (givenUp_) EndAfterGivenUpScan();
+    WaitForPreview();
+}
 
 void CPreviewWnd::WaitForPreview()
 {
@@ -137,7 +143,25 @@ void CPreviewWnd::WaitForPreview()
 
 void CPreviewWnd::CancelPreview()
 {
-    if (running_.load()) cancelled_ = true;
+    if (!running_.load()) return;
+    cancelled_ = true;
+    // A scan that waits on its scanner stops now.
+    CancelTwainScans();
+}
+
+void CPreviewWnd::GiveUp()
+{
+    // The worker stays where it hangs; the form is free again.
+    givenUp_ = true;
+    if (worker_.joinable()) worker_.detach();
+    if (progress_) progress_->SetPos(0.0);
+    images_.source = QImage();
+    images_.scaled = QImage();
+    update();
+    running_ = false;
+    if (QWidget* form = parentWidget()) form->setEnabled(true);
+    if (!cancelled_) ShowFailure(kScannerHangsReason);
+    emit previewDone();
 }
 
 void CPreviewWnd::AttachToForm()
@@ -250,16 +274,28 @@ void CPreviewWnd::SetAutoCrop(bool on)
 
 void CPreviewWnd::StartPreview()
 {
+    if (givenUp_) {
+        // The scanner of the preview given up on never came back.
+        ShowFailure(kScannerHangsReason);
+        emit previewDone();
+        return;
+    }
     bool idle = false;
     if (!running_.compare_exchange_strong(idle, true)) return;
     cancelled_ = false;
     if (worker_.joinable()) worker_.join();
     // The form is disabled before any worker exists.
     if (QWidget* form = parentWidget()) form->setEnabled(false);
-    const bool onWorker = !scanArea_->UsesTwain() && platform::GetVersionPlatformId() != platform::PlatformWin32s;
+    const bool onWorker = platform::GetVersionPlatformId() != platform::PlatformWin32s;
     if (onWorker) {
         try {
-            worker_ = std::thread([this] { PreviewWorker(); });
+            worker_ = std::thread([this] {
+                // A TWAIN session waits for its source's events in the
+                // worker's own event loop.
+                const QEventLoop events;
+                PreviewWorker();
+            });
+            watch_.Start();
             return;
         } catch (const std::system_error&) {
             // No thread: the preview runs here.
@@ -297,12 +333,15 @@ void CPreviewWnd::PreviewWorker()
             });
         }
     } catch (const std::exception& failure) {
-        if (!cancelled_) DropImagesAndShowFailure(failure.what());
+        if (!cancelled_ && !givenUp_) DropImagesAndShowFailure(failure.what());
     } catch (...) {
         if (!cancelled_) DropImagesAndShowFailure("la vista previa falló sin decir por qué");
     }
+    // A preview given up on that comes back after all: the pane is no longer its.
+    if (givenUp_) return;
     if (progress_) progress_->SetPos(0.0);
     platform::runOnUi([this] {
+        watch_.Stop();
         update();
         running_ = false;
         if (QWidget* form = parentWidget()) form->setEnabled(true);
@@ -312,7 +351,7 @@ void CPreviewWnd::PreviewWorker()
 
 std::optional<CPreviewWnd::DraftScan> CPreviewWnd::ScanPreview()
 {
-    CopyScannerHandle handle(openScanner_(*scanArea_, this));
+    CopyScannerHandle handle(openScanner_(*scanArea_, platform::onUiThread() ? this : nullptr));
     handle.Reset();
     if (!WaitForDocument(handle, this)) return std::nullopt;
 

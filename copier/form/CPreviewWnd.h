@@ -3,6 +3,7 @@
 #include "CCropControl.h"
 #include "CRuler.h"
 #include "CopyScannerHandle.h"
+#include "ScanWorkerWatch.h"
 
 #include "imaging/Geometry.h"
 
@@ -22,8 +23,10 @@ class PrinterDevice;
 // (scanner view), or the printed page with the cropped image as a tracker
 // of locked aspect that sets the printed size (page view, crop mode on),
 // with two rulers along its top and left edge. A preview is a draft scan of
-// the whole bed, on a worker for the maker's driver scanner; the images are
-// built aside and swapped in on the GUI thread in one step.
+// the whole bed, on a worker (on Win32s, on the GUI thread; a TWAIN source
+// is then opened on the worker and used there only); the images are built
+// aside and swapped in on the GUI thread in one step. A scanner that stops
+// answering and ignores its cancel is given up on, as the copy job does.
 class CPreviewWnd : public CCropControl {
     Q_OBJECT
 public:
@@ -33,7 +36,8 @@ public:
     static constexpr int kMinimumTrackerPixels = 8;
 
     CPreviewWnd(CScanArea* scanArea, PrinterDevice* printer, QWidget* parent = nullptr);
-    // Waits for a preview in flight.
+    // Waits for a preview in flight; after one given up on, ends the
+    // process (EndAfterGivenUpScan).
     ~CPreviewWnd() override;
 
     // With the pane at its place on the form: the display scale, the
@@ -114,6 +118,7 @@ private:
     };
 
     void PreviewWorker();
+    void GiveUp();
     std::optional<DraftScan> ScanPreview();
     // Each step moves the bar, when one is given, to where it ends: 0.85
     // with the source, 0.9 with the colour chain, 0.95 with the crop and
@@ -150,5 +155,7 @@ private:
     QImage background_;
     std::atomic<bool> running_ { false };
     std::atomic<bool> cancelled_ { false };
+    std::atomic<bool> givenUp_ { false };
+    ScanWorkerWatch watch_ { [this] { return cancelled_.load(); }, [this] { GiveUp(); } };
     std::thread worker_;
 };

@@ -3,6 +3,7 @@
 
 #include "platform/EndSignals.h"
 #include "platform/QtTranslations.h"
+#include "scanner/ScannerHandle.h"
 #include "scanner/ScannerListLoader.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     try {
         CTovrinApp app;
         EndSignals endSignals;
+        // A SANE backend may take SIGTERM back to its default with each scan.
+        SetScanStartedHook(&EndSignals::Rearm);
         QObject::connect(&endSignals, &EndSignals::endRequested, [&app] { app.RequestEnd(); });
         code = app.Run();
     } catch (const std::exception& error) {

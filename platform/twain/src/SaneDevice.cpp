@@ -262,9 +262,19 @@ DeviceStatus SaneDevice::Start(const ScanSettings& settings)
         reason_ = kThreePassRefusal;
         return DeviceStatus::Failed;
     }
+    watch_ = std::make_unique<ScanWatch::Scan>(handle_->Get());
+    watch_->BeginWait();
     const SANE_Status status = sane_start(handle_->Get());
+    watch_->EndWait();
     scanning_ = status == SANE_STATUS_GOOD;
-    return scanning_ ? DeviceStatus::Good : Failed(status);
+    if (watch_->TimedOut()) {
+        // The watch has sent the cancel already.
+        reason_ = kScannerStoppedAnswering;
+        return DeviceStatus::Failed;
+    }
+    if (scanning_) return DeviceStatus::Good;
+    watch_.reset();
+    return Failed(status);
 }
 
 std::optional<ImageParameters> SaneDevice::Parameters()
@@ -322,8 +332,28 @@ DeviceStatus SaneDevice::Read(std::uint8_t* buffer, std::size_t length, std::siz
     if (lineBytes_ > pixelBytes_) return ReadPadded(buffer, length, read);
     const auto wanted = static_cast<SANE_Int>(std::min<std::size_t>(length, 1 << 20));
     SANE_Int got = 0;
-    const SANE_Status status = sane_read(handle_->Get(), buffer, wanted, &got);
+    const SANE_Status status = WatchedRead(buffer, wanted, &got);
     read = static_cast<std::size_t>(std::clamp<SANE_Int>(got, 0, wanted));
+    return AfterRead(status);
+}
+
+SANE_Status SaneDevice::WatchedRead(SANE_Byte* buffer, SANE_Int length, SANE_Int* got)
+{
+    *got = 0;
+    // A cancel asked between two reads.
+    if (watch_ && watch_->CancelRequested()) return SANE_STATUS_CANCELLED;
+    if (watch_) watch_->BeginWait();
+    const SANE_Status status = sane_read(handle_->Get(), buffer, length, got);
+    if (watch_) watch_->EndWait();
+    return status;
+}
+
+DeviceStatus SaneDevice::AfterRead(SANE_Status status)
+{
+    if (watch_ && watch_->TimedOut()) {
+        reason_ = kScannerStoppedAnswering;
+        return DeviceStatus::Failed;
+    }
     return status == SANE_STATUS_GOOD || status == SANE_STATUS_EOF ? FromSane(status) : Failed(status);
 }
 
@@ -333,7 +363,7 @@ DeviceStatus SaneDevice::ReadPadded(std::uint8_t* buffer, std::size_t length, st
 {
     padded_.resize(std::min<std::size_t>(length, 1 << 20));
     SANE_Int got = 0;
-    const SANE_Status status = sane_read(handle_->Get(), padded_.data(), static_cast<SANE_Int>(padded_.size()), &got);
+    const SANE_Status status = WatchedRead(padded_.data(), static_cast<SANE_Int>(padded_.size()), &got);
     const auto count = static_cast<std::size_t>(std::clamp<SANE_Int>(got, 0, static_cast<SANE_Int>(padded_.size())));
     for (std::size_t at = 0; at < count;) {
         const std::size_t inLine = std::min(count - at, lineBytes_ - lineOffset_);
@@ -345,7 +375,7 @@ DeviceStatus SaneDevice::ReadPadded(std::uint8_t* buffer, std::size_t length, st
         at += inLine;
         lineOffset_ = (lineOffset_ + inLine) % lineBytes_;
     }
-    return status == SANE_STATUS_GOOD || status == SANE_STATUS_EOF ? FromSane(status) : Failed(status);
+    return AfterRead(status);
 }
 
 void SaneDevice::Cancel()
@@ -354,6 +384,7 @@ void SaneDevice::Cancel()
         sane_cancel(handle_->Get());
         scanning_ = false;
     }
+    watch_.reset();
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ImageDevice.h"
+#include "ScanWatch.h"
 
 #include <sane/sane.h>
 #include <sane/saneopts.h>
@@ -63,9 +64,15 @@ private:
     bool SetString(const char* name, const char* value);
     DeviceStatus Failed(SANE_Status status);
     DeviceStatus ReadPadded(std::uint8_t* buffer, std::size_t length, std::size_t& read);
+    // sane_read under the watch: a scanner that stopped answering is a
+    // failure in those words, a cancel a cancel.
+    SANE_Status WatchedRead(SANE_Byte* buffer, SANE_Int length, SANE_Int* got);
+    DeviceStatus AfterRead(SANE_Status status);
 
     std::shared_ptr<SaneHandle> handle_;
     bool scanning_ = false;
+    // The scan's watch, from its start to its cancel.
+    std::unique_ptr<ScanWatch::Scan> watch_;
     int resolution_ = 0;
     std::string reason_;
     // One line as the device sends it, and the pixels at its start.

@@ -1,9 +1,11 @@
 // The source manager: DSM_Entry over the SANE devices and the built-in
-// sample page source. Every call comes from the application's own thread.
+// sample page source. Every DSM_Entry call comes from the application's own
+// thread; DSM_CancelScans and DSM_HungScans may come from any.
 
 #include "ProductName.h"
 #include "SamplePageDevice.h"
 #include "SaneDevice.h"
+#include "ScanWatch.h"
 #include "Source.h"
 #include "twain/BuiltInSource.h"
 #include "twain/Twain.h"
@@ -189,6 +191,9 @@ std::unique_ptr<ImageDevice> Manager::MakeDevice(const DeviceEntry& device)
     if (device.saneName.empty()) return std::make_unique<SamplePageDevice>(SamplePagePath());
     // One SANE handle serves every source opened on the device.
     std::shared_ptr<SaneHandle> handle = handles_[device.saneName].lock();
+    // A device whose backend never came back from a cancelled scan is not
+    // used again.
+    if (handle && ScanWatch::IsHung(handle->Get())) return nullptr;
     if (!handle) {
         handle = SaneHandle::Open(device.saneName);
         if (!handle) return nullptr;
@@ -323,11 +328,27 @@ TW_UINT16 Manager::Entry(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT3
         status.ConditionCode = source->second->TakeConditionCode();
         return TWRC_SUCCESS;
     }
-    return source->second->Entry(dg, dat, msg, data);
+    // A source waits on its scanner without the lock, so that other
+    // applications and threads go on meanwhile; only its own application,
+    // on its own thread, uses or closes it.
+    Source& target = *source->second;
+    lock.unlock();
+    return target.Entry(dg, dat, msg, data);
 }
 
 }
 
+}
+
+// Cancels every scan of the process, from any thread: sane_cancel for a
+// scanner that is waited on, a cancel at the next read otherwise.
+extern "C" __attribute__((visibility("default"))) void DSM_CancelScans(void) { twain_dsm::ScanWatch::CancelAll(); }
+
+// Scans whose backend has not come back from their cancel: the threads
+// that wait in them are to be given up.
+extern "C" __attribute__((visibility("default"))) int DSM_HungScans(void)
+{
+    return static_cast<int>(twain_dsm::ScanWatch::HungScans());
 }
 
 extern "C" __attribute__((visibility("default"))) TW_UINT16

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -13,14 +14,24 @@ constexpr int kEndSignals[] = { SIGTERM, SIGINT, SIGHUP };
 
 // The write end of the running EndSignals' pipe; a signal handler may only
 // write to it.
-volatile std::sig_atomic_t writeEnd = -1;
+std::atomic<int> writeEnd { -1 };
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads it");
 
 extern "C" void OnEndSignal(int)
 {
     const int saved = errno;
     const char byte = 1;
-    if (writeEnd >= 0) (void)!write(writeEnd, &byte, 1);
+    if (const int fd = writeEnd.load(); fd >= 0) (void)!write(fd, &byte, 1);
     errno = saved;
+}
+
+void Install(int signal)
+{
+    struct sigaction action = {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
 }
 
 }
@@ -31,11 +42,16 @@ EndSignals::EndSignals(QObject* parent) : QObject(parent)
     notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &EndSignals::OnReadable);
     writeEnd = pipe_[1];
-    struct sigaction action = {};
-    action.sa_handler = OnEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : kEndSignals) sigaction(signal, &action, nullptr);
+    for (int signal : kEndSignals) Install(signal);
+}
+
+void EndSignals::Rearm()
+{
+    if (writeEnd.load() < 0) return;
+    for (int signal : kEndSignals) {
+        struct sigaction now = {};
+        if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler != OnEndSignal) Install(signal);
+    }
 }
 
 EndSignals::~EndSignals()

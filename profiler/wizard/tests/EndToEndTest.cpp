@@ -6,6 +6,7 @@
 #include "ChartFixtures.h"
 #include "ModePages.h"
 #include "SaneTestConfiguration.h"
+#include "ScannerKind.h"
 #include "TwainSources.h"
 #include "StartPages.h"
 #include "TintoraApp.h"
@@ -209,4 +210,46 @@ TEST_F(EndToEnd, ChartPrintedToPdfScannedThroughSaneBecomesTheCopiersMode)
         }
     }
     EXPECT_LT(correctedError, plainError * 0.75) << "plain " << plainError << ", corrected " << correctedError;
+}
+
+// A scanner that answers the end of its image at the first read sent no
+// line: the scan-chart page says so, with the reason, and stays.
+TEST_F(EndToEnd, AChartScanOfNoLineIsToldAndKeepsThePage)
+{
+    COPIVA_RUN_AS_SCANNER_KIND("read-status-code \"SANE_STATUS_EOF\"\n");
+    const std::string source = TwainSourceContaining("frontend-tester");
+    ASSERT_FALSE(source.empty());
+    WizardServices services = Services();
+    std::vector<std::string> details;
+    services.messageWithDetails = [&](QWidget*, const std::string& text, const std::string& why) {
+        messages_.push_back(text);
+        details.push_back(why);
+    };
+    services.listScanners = [source](auto) {
+        return std::vector<DetectedScanner> { { DetectedScanner::TwainKind, source, "", source, 0 } };
+    };
+    ProfileStore store;
+    CTintoraApp app(store, services);
+    app.CreateSheet();
+    app.AddPages();
+    CWizardSheet* sheet = app.Sheet();
+    sheet->PressNext();
+    QListWidget* printers = app.FindPage<CPrinterPage>()->List();
+    const auto pdf = printers->findItems(QString::fromUtf8(platform::kPdfPrinterName.data()), Qt::MatchExactly);
+    ASSERT_EQ(pdf.size(), 1);
+    printers->setCurrentItem(pdf.front());
+    sheet->PressNext();
+    app.FindPage<CScannerPage>()->List()->setCurrentRow(0);
+    sheet->PressNext();
+    app.FindPage<CModePage>()->NameEdit()->setText(QStringLiteral("Normal"));
+    sheet->PressNext();
+    sheet->PressNext();
+    ASSERT_EQ(sheet->GetActivePage()->TemplateId(), CScanChartPage::kTemplate) << LastMessage();
+    ASSERT_TRUE(messages_.empty()) << LastMessage();
+    sheet->PressNext();
+    EXPECT_EQ(sheet->GetActivePage()->TemplateId(), CScanChartPage::kTemplate);
+    EXPECT_EQ(messages_,
+              std::vector<std::string> { "Se ha producido un error al leer datos del escáner. Reinicie el "
+                                         "escáner e inténtelo de nuevo." });
+    EXPECT_EQ(details, std::vector<std::string> { "el escáner terminó el escaneo sin enviar ninguna línea" });
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ByteStream.h"
 
+#include <atomic>
 #include <cstdint>
 #include <ostream>
 
@@ -17,13 +18,34 @@ void ScannerHandle::SetResolution(const IntPair& resolution)
     scanner_->SetResolution(resolution);
 }
 
+namespace {
+
+std::atomic<ScanStartedHook> scanStartedHook { nullptr };
+
+void ScanStarted()
+{
+    if (const ScanStartedHook hook = scanStartedHook.load()) hook();
+}
+
+// The hook once more when the scan ends, however it ends.
+struct ScanEnd {
+    ~ScanEnd() { ScanStarted(); }
+};
+
+}
+
+void SetScanStartedHook(ScanStartedHook hook) { scanStartedHook.store(hook); }
+
 void ScannerHandle::Scan(ScanSink& sink)
 {
+    const ScanEnd end;
     ScanStrip* strip = scanner_->StartScan();
     if (strip == nullptr) return;
+    ScanStarted();
     if (!sink.Begin(strip)) return;
-    for (;;) {
+    for (bool first = true;; first = false) {
         const bool done = scanner_->ReadStrip();
+        if (first) ScanStarted();
         if (!sink.Write(strip)) {
             if (!done) scanner_->AbortScan();
             return;

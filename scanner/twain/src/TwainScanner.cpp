@@ -24,6 +24,8 @@ constexpr std::uint32_t kLargestBuffer = 64u << 20;
 constexpr std::uint32_t kLongestEnumeration = 1024;
 
 const char* const kReceiveFailed = "can not receive data from the scanner";
+// An image that ends, or a source that closes, before its first line.
+const char* const kNoLines = "el escáner terminó el escaneo sin enviar ninguna línea";
 
 // A container answered by MSG_GET / MSG_GETCURRENT; freed when read.
 struct Container {
@@ -351,7 +353,7 @@ bool TwainScanner::ReadStrip()
         PumpEvents();
         if (EventFailed()) Fail(kReceiveFailed);
         if (TakeSourceMessage() == MSG_CLOSEDSREQ) {
-            if (currentLine_ == 0) Cancelled();
+            if (currentLine_ == 0) Fail(kNoLines);
             SetStripFirstLine(currentLine_);
             SetStripEndLine(currentLine_);
             complete = true;
@@ -447,8 +449,9 @@ bool TwainScanner::ReadBlocks()
             done = true;
         }
     }
-    // A source that ends before its first line sent nothing: that is a cancel.
-    if (done && currentLine_ == 0) Cancelled();
+    // A source that ends before its first line sent nothing: the scan failed
+    // (a cancel comes as one).
+    if (done && currentLine_ == 0) FailWithSourceWords(kNoLines);
     SetStripEndLine(currentLine_);
     return done;
 }

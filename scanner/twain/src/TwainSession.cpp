@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 inline namespace COPIVA_PIXEL_NS {
@@ -26,6 +27,35 @@ SourceManagerLoader& Loader()
 {
     static SourceManagerLoader loader;
     return loader;
+}
+
+// The calls of the Windows folder's manager that any thread may make; the
+// library stays loaded for good once they were found, since a thread given
+// up on may still be inside it.
+struct ScanControl {
+    std::mutex mutex;
+    std::shared_ptr<platform::Library> library;
+    void (*cancel)() = nullptr;
+    int (*hung)() = nullptr;
+};
+
+ScanControl& TheScanControl()
+{
+    static ScanControl& control = *new ScanControl;
+    return control;
+}
+
+void RememberScanControl(const std::shared_ptr<platform::Library>& library)
+{
+    ScanControl& control = TheScanControl();
+    const std::lock_guard lock(control.mutex);
+    if (control.library) return;
+    auto* cancel = library->Entry<void()>("DSM_CancelScans");
+    auto* hung = library->Entry<int()>("DSM_HungScans");
+    if (!cancel || !hung) return;
+    control.library = library;
+    control.cancel = cancel;
+    control.hung = hung;
 }
 
 SourceManagerModule LoadFromWindowsFolder()
@@ -41,6 +71,7 @@ SourceManagerModule LoadFromWindowsFolder()
     if (auto* entry = library->Entry<std::remove_pointer_t<DSMENTRYPROC>>("DSM_Entry")) {
         module.entry = entry;
         module.library = library;
+        RememberScanControl(library);
     }
     return module;
 }
@@ -76,6 +107,20 @@ public:
 private:
     TwainSession& session_;
 };
+
+void CancelTwainScans()
+{
+    ScanControl& control = TheScanControl();
+    const std::lock_guard lock(control.mutex);
+    if (control.cancel) control.cancel();
+}
+
+int HungTwainScans()
+{
+    ScanControl& control = TheScanControl();
+    const std::lock_guard lock(control.mutex);
+    return control.hung ? control.hung() : 0;
+}
 
 void TwainSession::SetSourceManagerLoader(SourceManagerLoader loader) { Loader() = std::move(loader); }
 

@@ -385,6 +385,26 @@ INSTANTIATE_TEST_SUITE_P(Statuses, TwainSaneReadFailure,
                                            ReadFailure { "SANE_STATUS_NO_DOCS", "Document feeder out of documents" },
                                            ReadFailure { "SANE_STATUS_IO_ERROR", "Error during device I/O" }));
 
+// A scanner that answers the end of its image at the first read sent no
+// line: the scan failed, and is not taken for the user's cancel.
+TEST_F(TwainSaneTest, AScanOfNoLineIsAFailureNotACancel)
+{
+    COPIVA_RUN_AS_SCANNER_KIND("read-status-code \"SANE_STATUS_EOF\"\n");
+    TwainScanner scanner(SourceNamed("frontend-tester"), nullptr);
+    scanner.Reset();
+    scanner.SetResolution(IntPair(75, 75));
+    scanner.SetScanArea(ScanRect(0, 0, 4, 4));
+    try {
+        ScanAll(scanner);
+        ADD_FAILURE() << "the scan did not fail";
+    } catch (const ScannerCancelException& cancel) {
+        ADD_FAILURE() << "taken for a cancel: " << cancel.what();
+    } catch (const ScannerException& error) {
+        EXPECT_EQ(std::string(error.what()), "el escáner terminó el escaneo sin enviar ninguna línea");
+    }
+    EXPECT_TRUE(scanner.IsClosed());
+}
+
 // A hand-held scanner knows the length of its image only at its end: the
 // strip announces the longest the bed allows, and the scan ends with every
 // line scanimage gets.

@@ -429,12 +429,13 @@ TEST_F(TwainScannerTest, CancelsAndFailuresCloseTheWholeSession)
     const std::vector<Case> cases {
         { "cancel in the second block", [](auto& f) { f.cancelAtBlock = 1; }, true, "Scan cancelled." },
         { "source closes before any data", [](auto& f) { f.enableEvent = MSG_CLOSEDSREQ; }, true, "Scan cancelled." },
+        // An image of no line is a failure of the scan, not a cancel.
         { "transfer ends with no line",
           [](auto& f) {
               f.lines = -1;
               f.blockRows = 0;
           },
-          true, "Scan cancelled." },
+          false, "el escáner terminó el escaneo sin enviar ninguna línea" },
         { "block refused", [](auto& f) { f.failAtBlock = 0; }, false, "can not receive data from the scanner" },
         { "source never ready", [](auto& f) { f.enableEvent = MSG_NULL; }, false,
           "can not receive data from the scanner" },

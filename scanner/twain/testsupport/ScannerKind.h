@@ -11,6 +11,9 @@
 //         ... the test, in a process whose SANE is that scanner ...
 //     }
 //
+// COPIVA_RUN_AS_SCANNER_KIND(testConf, SaneSetUp) adds backends and
+// environment (a scanner of the tests' own that stops answering, say).
+//
 // In the test's own process the macro runs the test again in a child with a
 // private SANE configuration folder, reports what the child reported and
 // returns; in the child it does nothing and the test goes on.
@@ -58,9 +61,18 @@ inline std::string CurrentTestName()
     return std::string(info->test_suite_name()) + "." + info->name();
 }
 
+// Backends besides the test device, and the child's further environment:
+// a backend of the tests' own (libsane-NAME.so.1 in a folder that
+// LD_LIBRARY_PATH names, where SANE's dll backend finds it) named in
+// dll.conf.
+struct SaneSetUp {
+    std::string dllConf = "test\n";
+    std::vector<std::string> environment;
+};
+
 // Null in the child (its SANE configuration is then in place); otherwise the
 // child's run.
-inline std::optional<ProgramRun> RunAsScannerKind(std::string_view testConf)
+inline std::optional<ProgramRun> RunAsScannerKind(std::string_view testConf, const SaneSetUp& setUp = {})
 {
     const std::string test = CurrentTestName();
     if (const char* running = std::getenv(kTestVariable); running && test == running) {
@@ -68,7 +80,7 @@ inline std::optional<ProgramRun> RunAsScannerKind(std::string_view testConf)
         return std::nullopt;
     }
     const TempFolder folder;
-    std::ofstream(folder / "dll.conf") << "test\n";
+    std::ofstream(folder / "dll.conf") << setUp.dllConf;
     std::ofstream(folder / "test.conf") << kBaseTestConf << testConf;
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
@@ -77,6 +89,11 @@ inline std::optional<ProgramRun> RunAsScannerKind(std::string_view testConf)
             || line.starts_with("LC_ALL="))
             continue;
         environment.emplace_back(line);
+    }
+    for (const std::string& entry : setUp.environment) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(environment, [&name](const std::string& e) { return e.starts_with(name); });
+        environment.push_back(entry);
     }
     environment.push_back(std::string(kTestVariable) + "=" + test);
     environment.push_back(std::string(kFolderVariable) + "=" + folder.Path().string());
@@ -96,8 +113,8 @@ inline std::optional<ProgramRun> RunAsScannerKind(std::string_view testConf)
 
 }
 
-#define COPIVA_RUN_AS_SCANNER_KIND(testConf)                                                                           \
-    if (const auto copivaKindRun = scanner_kind::RunAsScannerKind(testConf)) {                                         \
+#define COPIVA_RUN_AS_SCANNER_KIND(...)                                                                                \
+    if (const auto copivaKindRun = scanner_kind::RunAsScannerKind(__VA_ARGS__)) {                                      \
         if (copivaKindRun->output.find("[  SKIPPED ] 1 test") != std::string::npos)                                    \
             GTEST_SKIP() << copivaKindRun->output;                                                                     \
         EXPECT_EQ(copivaKindRun->exitCode, 0) << copivaKindRun->output;                                                \

@@ -19,6 +19,11 @@ public:
     EndSignals(const EndSignals&) = delete;
     EndSignals& operator=(const EndSignals&) = delete;
 
+    // Puts the handlers back where something set a signal to another
+    // action (a SANE backend's reader thread sets SIGTERM to its default at
+    // each scan); from any thread, while an EndSignals exists.
+    static void Rearm();
+
 signals:
     // On the GUI thread, once per signal received.
     void endRequested();

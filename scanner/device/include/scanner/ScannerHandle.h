@@ -8,6 +8,14 @@
 
 inline namespace COPIVA_PIXEL_NS {
 
+// Runs on the scanning thread once each scan has started, after its first
+// strip and when it has ended: some SANE backends put the program's end
+// signals back to their default action, in the reader thread that they
+// start with each scan, and the program puts its own back (the copier's
+// EndSignals::Rearm). Process-wide; null for none.
+using ScanStartedHook = void (*)();
+void SetScanStartedHook(ScanStartedHook hook);
+
 // Owns one scanner (destroying it closes the session or the driver) and runs
 // whole scans into a sink.
 class ScannerHandle {

@@ -29,9 +29,20 @@ struct SourceManagerModule {
 };
 using SourceManagerLoader = std::function<SourceManagerModule()>;
 
+// Every scan of the process through the source manager of the Windows
+// folder, from any thread (the copy's Cancel, the program's end): each is
+// cancelled and its read answers at once. Nothing when no session has loaded
+// that manager, or when it offers no such call.
+void CancelTwainScans();
+// How many of those scans wait in a scanner that ignored its cancel: the
+// threads that run them are to be given up.
+int HungTwainScans();
+
 // One session with the TWAIN source manager and, once selected and opened,
 // one source. Used only on the thread that made it: source events come
-// through that thread's Qt event loop. Close undoes exactly the steps that
+// through that thread's Qt event loop (a worker that opens one has made its
+// event dispatcher first, with a QEventLoop object), and a parent object
+// given to it lives on that thread. Close undoes exactly the steps that
 // were done, in reverse order.
 class TwainSession {
 public:
