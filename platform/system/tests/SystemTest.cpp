@@ -206,29 +206,56 @@ TEST(InstanceLock, ALockThatCannotBeMadeIsAFailureThatNamesTheFile)
     }
 }
 
-TEST(InstanceLock, LivesInTheSessionOnePerWindowsFolderOrBesideTheSettings)
+TEST(InstanceLock, OneLockPerWindowsFolderWithOrWithoutASession)
 {
     TempFolder runtime, windows, other;
-    ScopedEnvironment windowsEnv("COPIVA_WINDOWS_DIR", windows.Path().c_str());
+    const std::optional<std::string> sessions[] = { runtime.Path().string(), std::nullopt };
+    // Held in one environment, refused in the other, both ways round; another
+    // Windows folder runs beside it.
+    for (const auto& holder : sessions) {
+        for (const auto& asker : sessions) {
+            SCOPED_TRACE(holder.value_or("(no session)") + " then " + asker.value_or("(no session)"));
+            std::unique_ptr<platform::InstanceLock> held;
+            {
+                ScopedEnvironment env("XDG_RUNTIME_DIR", holder ? holder->c_str() : nullptr);
+                auto first = platform::InstanceLock::TryAcquireForFolder("tovrin40", windows.Path());
+                ASSERT_TRUE(first) << first.Reason();
+                held = std::move(*first);
+                ASSERT_NE(held, nullptr);
+            }
+            ScopedEnvironment env("XDG_RUNTIME_DIR", asker ? asker->c_str() : nullptr);
+            // The same folder by another path.
+            auto second = platform::InstanceLock::TryAcquireForFolder("tovrin40", windows / "." / "");
+            ASSERT_TRUE(second) << second.Reason();
+            EXPECT_EQ(*second, nullptr) << "a second instance on the same Windows folder";
+            auto beside = platform::InstanceLock::TryAcquireForFolder("tovrin40", other.Path());
+            ASSERT_TRUE(beside) << beside.Reason();
+            EXPECT_NE(*beside, nullptr) << "another Windows folder, another lock";
+        }
+    }
+    EXPECT_TRUE(fs::exists(windows / "tovrin40.lock"));
+}
+
+TEST(InstanceLock, AWindowsFolderThatCannotHoldItFallsBackToTheSession)
+{
+    TempFolder runtime, folder;
+    Touch(folder / "plain");
+    const fs::path unusable = folder / "plain" / "windows";
     {
-        ScopedEnvironment runtimeEnv("XDG_RUNTIME_DIR", runtime.Path().c_str());
-        const fs::path lock = platform::InstanceLockPath("tovrin40");
-        EXPECT_EQ(lock.parent_path(), runtime / "copiva");
-        EXPECT_TRUE(fs::is_directory(runtime / "copiva"));
-        EXPECT_EQ((fs::status(runtime / "copiva").permissions() & fs::perms::all), fs::perms::owner_all);
-        EXPECT_EQ(platform::InstanceLockPath("tovrin40"), lock) << "the same folder, the same lock";
-        ScopedEnvironment otherEnv("COPIVA_WINDOWS_DIR", other.Path().c_str());
-        EXPECT_NE(platform::InstanceLockPath("tovrin40"), lock) << "another Windows folder, another lock";
+        ScopedEnvironment env("XDG_RUNTIME_DIR", runtime.Path().c_str());
+        auto first = platform::InstanceLock::TryAcquireForFolder("tovrin40", unusable);
+        ASSERT_TRUE(first) << first.Reason();
+        ASSERT_NE(*first, nullptr);
+        EXPECT_EQ(platform::SessionInstanceLockPath("tovrin40", unusable).parent_path(), runtime / "copiva");
+        EXPECT_TRUE(fs::exists(platform::SessionInstanceLockPath("tovrin40", unusable)));
+        auto second = platform::InstanceLock::TryAcquireForFolder("tovrin40", unusable);
+        ASSERT_TRUE(second) << second.Reason();
+        EXPECT_EQ(*second, nullptr);
     }
-    TempFolder notAFolder;
-    Touch(notAFolder / "file");
-    const std::optional<std::string> sessions[]
-        = { std::nullopt, (notAFolder / "file").string(), (notAFolder / "missing").string(), std::string("relative") };
-    for (const auto& session : sessions) {
-        SCOPED_TRACE(session.value_or("(unset)"));
-        ScopedEnvironment runtimeEnv("XDG_RUNTIME_DIR", session ? session->c_str() : nullptr);
-        EXPECT_EQ(platform::InstanceLockPath("tovrin40"), windows / "tovrin40.lock");
-    }
+    ScopedEnvironment env("XDG_RUNTIME_DIR", nullptr);
+    auto attempt = platform::InstanceLock::TryAcquireForFolder("tovrin40", unusable);
+    ASSERT_FALSE(attempt) << "nowhere to lock is a failure, not another instance";
+    EXPECT_NE(attempt.Reason().find((unusable / "tovrin40.lock").string()), std::string::npos) << attempt.Reason();
 }
 
 }
