@@ -5,6 +5,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Library.h"
 #include "platform/OsVersion.h"
+#include "platform/ProcessFiles.h"
 #include "platform/Sleep.h"
 #include "platform/TempFile.h"
 #include "platform/WindowsPath.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <optional>
 #include <fstream>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,6 +154,56 @@ TEST(TempFile, CreatesUniqueEmptyPrivateFilesWithThePrefix)
     ASSERT_EQ(stat(first->c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_FALSE(platform::CreateTempFile("lm", folder / "missing"));
+    // Named after this process, as the cache's stem, for the cleanup after a kill.
+    EXPECT_EQ(platform::ProcessOfFile(first->filename().string(), platform::kTempFileStems), getpid());
+    auto printFile = platform::CreateProcessFile(folder.Path(), platform::kPrintFileStem);
+    ASSERT_TRUE(printFile) << printFile.Reason();
+    EXPECT_EQ(platform::ProcessOfFile(printFile->filename().string(), platform::kTempFileStems), getpid());
+    const auto failed = platform::CreateProcessFile(folder / "missing", platform::kPrintFileStem);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.Reason(), (folder / "missing").string() + ": No such file or directory");
+}
+
+TEST(ProcessFiles, OnlyTheUsersOwnFilesOfGoneProcessesAreRemoved)
+{
+    TempFolder folder;
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), live = std::to_string(getppid());
+    const std::vector<std::string> leftovers
+        = { "lm-copiva-" + dead + "-a1B2c3", "copiva-print-" + dead + "-ZZ9zz9", "copiva-job-" + dead + "-000000" };
+    const std::vector<std::string> kept = {
+        "lm-copiva-" + live + "-a1B2c3",                     // a copier that runs
+        "lm-copiva-" + std::to_string(getpid()) + "-a1B2c3", // this one
+        "lmA1B2C3",
+        "lm" + dead + "-a1B2c3", // another program's
+        "other-" + dead + "-a1B2c3",
+        "copiva-print-" + dead + "-a1B2c3.pdf",
+        "copiva-print-" + dead + "-abc",
+        "copiva-print--a1B2c3",
+        "copiva-print-x" + dead + "-a1B2c3",
+    };
+    for (const auto& name : leftovers) Touch(folder / name);
+    for (const auto& name : kept) Touch(folder / name);
+    const std::string linked = "lm-copiva-" + dead + "-linked";
+    Touch(folder / "target");
+    fs::create_symlink("target", folder / linked);
+    const std::string foreign = "lm-copiva-" + dead + "-nobody";
+    Touch(folder / foreign);
+    const passwd* nobody = getpwnam("nobody");
+    const bool ownedByAnother
+        = geteuid() == 0 && nobody && chown((folder / foreign).c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
+
+    const auto removed = platform::RemoveFilesOfGoneProcesses(
+        folder.Path(), [](std::string_view name) { return platform::ProcessOfFile(name, platform::kTempFileStems); });
+    for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_TRUE(fs::is_symlink(folder / linked));
+    EXPECT_TRUE(fs::exists(folder / "target"));
+    EXPECT_EQ(fs::exists(folder / foreign), ownedByAnother) << "another user's file stays";
+    EXPECT_EQ(removed.size(), leftovers.size() + (ownedByAnother ? 0 : 1));
 }
 
 // The lock when one can be had (null while another holds it); a test
