@@ -328,7 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The user may not read it: read as empty and renamed over, it would lose every key.
         FileStateCase { "unreadable", 0600, false, { .asAnotherUser = true }, false, "WIN.INI: Permission denied" },
-        FileStateCase { "unreadable by its owner", 0200, false, { .asAnotherUser = true }, false, "Permission denied" },
+        // Others may write it but not read it: a write would keep nothing but its own key.
+        FileStateCase { "write-only", 0222, false, { .asAnotherUser = true }, false, "WIN.INI: Permission denied" },
         // Read-only to everybody, root included.
         FileStateCase { "read-only", 0444, false, {}, false, "WIN.INI: Permission denied" },
         FileStateCase { "private", 0600, false, {}, true, "" },
