@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace platform {
@@ -41,18 +42,24 @@ int LockWithin(int fd, int operation, std::chrono::milliseconds patience)
     const int waiterFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (waiterFd < 0) return errno;
     auto wait = std::make_shared<Wait>();
-    std::thread([wait, waiterFd, operation] {
-        const int error = LockBlocking(waiterFd, operation);
-        {
-            std::lock_guard lock(wait->mutex);
-            wait->done = true;
-            wait->error = error;
-        }
-        // Given up on, the caller's descriptor is closed: closing this last
-        // one lets the lock go. Otherwise the caller's keeps it.
+    try {
+        std::thread([wait, waiterFd, operation] {
+            const int error = LockBlocking(waiterFd, operation);
+            {
+                std::lock_guard lock(wait->mutex);
+                wait->done = true;
+                wait->error = error;
+            }
+            // Given up on, the caller's descriptor is closed: closing this last
+            // one lets the lock go. Otherwise the caller's keeps it.
+            ::close(waiterFd);
+            wait->answered.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to wait on (the system's limit): the lock stays busy.
         ::close(waiterFd);
-        wait->answered.notify_all();
-    }).detach();
+        return EWOULDBLOCK;
+    }
     std::unique_lock lock(wait->mutex);
     if (wait->answered.wait_for(lock, patience, [&] { return wait->done; })) return wait->error;
     return EWOULDBLOCK;
