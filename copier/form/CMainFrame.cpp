@@ -13,6 +13,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <cstdio>
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
@@ -38,9 +39,15 @@ CMainFrame::~CMainFrame()
 bool CMainFrame::SetSpoolerPriority(int priority)
 {
     static const char* const names[] = { "high", "medium", "low" };
-    if (platform::WriteProfileString("spooler", "priority", names[std::clamp(priority, 0, 2)])) return true;
-    QMessageBox::warning(nullptr, QStringLiteral("Warning"),
-                         QStringLiteral("Warning: Can not set the print manager priority"));
+    const auto written = platform::WriteProfileEntry("spooler", "priority", names[std::clamp(priority, 0, 2)]);
+    if (written) return true;
+    // The first write to the Windows folder: where it fails, the details say
+    // which file or folder and why.
+    std::fprintf(stderr, "tovrin40: cannot set the print manager priority: %s\n", written.Reason().c_str());
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
+                    QStringLiteral("Warning: Can not set the print manager priority"), QMessageBox::Ok);
+    box.setDetailedText(QString::fromStdString(written.Reason()));
+    box.exec();
     return false;
 }
 

@@ -18,7 +18,8 @@ public:
     ~CMainFrame() override;
 
     // WIN.INI [spooler] "priority"; a write that fails is shown as a
-    // warning and answers false.
+    // warning, its reason in the details and on the standard error, and
+    // answers false.
     static bool SetSpoolerPriority(int priority);
 
     // Takes the form as the window's content and follows its size.

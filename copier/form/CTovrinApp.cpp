@@ -7,6 +7,8 @@
 #include "imaging/CopySettings.h"
 #include "platform/Folders.h"
 #include "platform/InstanceLock.h"
+#include "platform/ProcessFiles.h"
+#include "platform/Profile.h"
 #include "platform/WinHelp.h"
 #include "relievo/Relievo.h"
 
@@ -18,6 +20,19 @@
 namespace {
 
 constexpr const char* kLockFailureText = "Copiva no se puede iniciar: no se puede crear su archivo de bloqueo.";
+constexpr const char* kSaveFailureText = "No se pudieron guardar los ajustes de Copiva:";
+
+// Work files of earlier runs that were killed before they could remove them:
+// INI work files in the Windows folder, copy caches and print work files in
+// the temporary folder. Only files of processes that are gone.
+void RemoveLeftovers()
+{
+    platform::RemoveIniLeftovers(platform::WindowsDirectory());
+    const std::filesystem::path temp = platform::TempDirectory();
+    if (temp.empty()) return;
+    platform::RemoveFilesOfGoneProcesses(
+        temp, [](std::string_view name) { return platform::ProcessOfFile(name, platform::kTempFileStems); });
+}
 
 } // namespace
 
@@ -28,7 +43,8 @@ CTovrinApp::~CTovrinApp() { ExitInstance(); }
 bool CTovrinApp::InitInstance()
 {
     startFailure_.clear();
-    auto lock = platform::InstanceLock::TryAcquire(platform::InstanceLockPath("tovrin40"));
+    endRequested_ = false;
+    auto lock = platform::InstanceLock::TryAcquireForFolder("tovrin40", platform::WindowsDirectory());
     if (!lock) {
         startFailure_ = lock.Reason();
         return false;
@@ -36,6 +52,7 @@ bool CTovrinApp::InitInstance()
     // Another instance runs: this one ends without a word.
     instanceLock_ = std::move(*lock);
     if (!instanceLock_) return false;
+    RemoveLeftovers();
     settings_ = std::make_unique<CopySettings>();
     SetCopySettings(settings_.get());
     InitRelievoDLL();
@@ -46,7 +63,9 @@ bool CTovrinApp::InitInstance()
     frame_->SetView(view);
     QObject::connect(frame_->AboutAction(), &QAction::triggered, frame_.get(), [this] { OnAppAbout(); });
     view->OnInitialUpdate();
-    frame_->show();
+    // An end asked for while a box of the start was up: the window never
+    // opens.
+    if (!endRequested_) frame_->show();
     return true;
 }
 
@@ -60,6 +79,7 @@ int CTovrinApp::ExitInstance()
     // running is not waited for).
     aboutDlg_ = nullptr;
     if (CTovrinView* view = View()) view->EndJobs();
+    SaveSettings();
     if (frame_) frame_->hide();
     document_.reset();
     instanceLock_.reset();
@@ -85,12 +105,27 @@ int CTovrinApp::Run()
         }
         return code;
     }
-    QApplication::exec();
+    if (!endRequested_) QApplication::exec();
     return ExitInstance();
+}
+
+void CTovrinApp::SaveSettings()
+{
+    if (!document_) return;
+    const auto saved = document_->Close();
+    if (saved) return;
+    std::fprintf(stderr, "tovrin40: the settings were not saved: %s\n", saved.Reason().c_str());
+    // The session ending does not wait for a box.
+    if (endRequested_ || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Copiva"),
+                    QString::fromUtf8(kSaveFailureText) + QStringLiteral("\n") + QString::fromStdString(saved.Reason()),
+                    QMessageBox::Ok);
+    box.exec();
 }
 
 void CTovrinApp::RequestEnd()
 {
+    endRequested_ = true;
     if (CTovrinView* view = View()) view->CancelJobs();
     // Every event loop ends, a box's too (quit would end only the main one,
     // and only while it runs).

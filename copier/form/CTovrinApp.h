@@ -36,7 +36,8 @@ public:
     int Run();
     // The program is to end now (a signal, the session ending): a job is
     // cancelled and the event loop left, even while the window refuses to
-    // close.
+    // close. During the start (a box of the start is up) the program ends
+    // once the start is done, without entering the event loop.
     void RequestEnd();
 
     void SetAboutDlg(CAboutDlg* dialog) { aboutDlg_ = dialog; }
@@ -50,6 +51,11 @@ private:
     std::unique_ptr<CopySettings> settings_;
     std::unique_ptr<CTovrinDoc> document_;
     std::unique_ptr<CMainFrame> frame_;
+    // Tells a failed save of the settings: on the standard error, and in a
+    // box unless the end came from a signal.
+    void SaveSettings();
+
     CAboutDlg* aboutDlg_ = nullptr;
     std::string startFailure_;
+    bool endRequested_ = false;
 };

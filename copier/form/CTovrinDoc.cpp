@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -36,7 +37,18 @@ const std::array<StoredSetting, 11> kStoredSettings = { {
 
 CTovrinDoc::CTovrinDoc(CopySettings& settings) : settings_(settings) { LoadSettings(); }
 
-CTovrinDoc::~CTovrinDoc() { SaveSettings(); }
+CTovrinDoc::~CTovrinDoc()
+{
+    if (closed_) return;
+    if (const auto saved = SaveSettings(); !saved)
+        std::fprintf(stderr, "tovrin40: the settings were not saved: %s\n", saved.Reason().c_str());
+}
+
+platform::Outcome CTovrinDoc::Close()
+{
+    closed_ = true;
+    return SaveSettings();
+}
 
 void CTovrinDoc::LoadSettings()
 {
@@ -50,12 +62,15 @@ void CTovrinDoc::LoadSettings()
     settings_.ClampLoadedValues();
 }
 
-void CTovrinDoc::SaveSettings() const
+platform::Outcome CTovrinDoc::SaveSettings() const
 {
     for (size_t i = 0; i < kStoredSettings.size(); ++i) {
         char text[8];
         const auto end = std::to_chars(text, text + sizeof text, static_cast<int>(FieldOf(settings_, i))).ptr;
-        platform::WritePrivateProfileString(kSection, kStoredSettings[i].key, std::string_view(text, end - text),
-                                            kCopierProfile);
+        // The next key would meet the same full disk or locked folder.
+        auto written = platform::WritePrivateProfileEntry(kSection, kStoredSettings[i].key,
+                                                          std::string_view(text, end - text), kCopierProfile);
+        if (!written) return written;
     }
+    return platform::Outcome::Done();
 }

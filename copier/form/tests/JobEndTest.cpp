@@ -18,6 +18,7 @@
 #include "CopyErrorBox.h"
 #include "imaging/CopySettings.h"
 #include "imaging/PrintJob.h"
+#include "platform/Folders.h"
 #include "platform/InstanceLock.h"
 #include "platform/IniFile.h"
 #include "platform/OsVersion.h"
@@ -242,7 +243,8 @@ TEST_F(JobEnd, SigtermDuringACopyEndsTheProgramCleanly)
     const auto ini = platform::IniFile::Load(platform::PrivateProfilePath(kCopierProfile));
     EXPECT_EQ(ini.Keys("Settings").size(), 11u) << "the settings were saved";
     EXPECT_EQ(ini.Value("Settings", "Brightness"), "21");
-    auto lock = platform::InstanceLock::TryAcquire(platform::InstanceLockPath("tovrin40"));
+    auto lock
+        = platform::InstanceLock::TryAcquire(platform::InstanceLockPath("tovrin40", platform::WindowsDirectory()));
     ASSERT_TRUE(lock) << lock.Reason();
     EXPECT_NE(*lock, nullptr) << "the next instance may start";
 }

@@ -2,10 +2,14 @@
 
 #include "platform/WindowsPath.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -28,6 +32,49 @@ std::string_view Unquote(std::string_view value)
     return value;
 }
 
+std::string Failure(const std::filesystem::path& where, int error)
+{
+    return where.string() + ": " + std::strerror(error);
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t done = ::write(fd, bytes.data(), bytes.size());
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            if (done == 0) errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(done));
+    }
+    return true;
+}
+
+}
+
+Fallible<IniFile> IniFile::Read(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return IniFile {};
+        return Outcome::Failed(Failure(path, errno));
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int why = errno;
+            ::close(fd);
+            return Outcome::Failed(Failure(path, why));
+        }
+        if (got == 0) break;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return Parse(text);
 }
 
 IniFile IniFile::Load(const std::filesystem::path& path)
@@ -180,30 +227,58 @@ std::string IniFile::Text() const
     return text;
 }
 
-bool IniFile::Save(const std::filesystem::path& path) const
+Outcome IniFile::Save(const std::filesystem::path& path) const
 {
+    const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
     std::error_code error;
-    auto dir = path.parent_path();
-    if (!dir.empty()) std::filesystem::create_directories(dir, error);
+    std::filesystem::create_directories(folder, error);
+    if (error) return Outcome::Failed(folder.string() + ": " + error.message());
+
+    struct stat old { };
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) return Outcome::Failed(Failure(path, errno));
+    if (exists) {
+        // A rename would replace whatever stands there, whatever its mode.
+        if (!S_ISREG(old.st_mode)) return Outcome::Failed(path.string() + ": not a plain file");
+        if (::access(path.c_str(), W_OK) != 0) return Outcome::Failed(Failure(path, errno));
+        if ((old.st_mode & 0222) == 0) return Outcome::Failed(Failure(path, EACCES));
+    }
+
     auto temp = path;
-    temp += ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << Text();
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temp, error);
-            return false;
-        }
+    temp += ".tmp" + std::to_string(::getpid());
+    // Only this process makes this name; one that stands there was left by a
+    // process with the same id that is gone.
+    ::unlink(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666);
+    if (fd < 0) return Outcome::Failed(Failure(folder, errno));
+    const auto fail = [&](int why, const std::filesystem::path& where) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        return Outcome::Failed(Failure(where, why));
+    };
+    if (exists) {
+        // Root writing a user's file gives it back; others cannot give files
+        // away and keep their own.
+        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0) { }
+        if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno, path);
     }
-    std::filesystem::rename(temp, path, error);
-    if (error) {
-        std::filesystem::remove(temp, error);
-        return false;
+    if (!WriteAll(fd, Text()) || ::fsync(fd) != 0) return fail(errno, path);
+    if (::close(fd) != 0) {
+        const int why = errno;
+        ::unlink(temp.c_str());
+        return Outcome::Failed(Failure(path, why));
     }
-    return true;
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int why = errno;
+        ::unlink(temp.c_str());
+        return Outcome::Failed(Failure(path, why));
+    }
+    // The rename itself reaches the disk with the folder.
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return Outcome::Done();
 }
 
 }

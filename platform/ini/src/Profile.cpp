@@ -3,10 +3,12 @@
 #include "platform/FolderLock.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/ProcessFiles.h"
 #include "platform/WindowsPath.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -24,6 +26,16 @@ std::filesystem::path ResolveProfile(std::string_view fileName)
     if (IsAbsolutePath(fileName) || fileName.find_first_of("/\\") != std::string_view::npos)
         return ResolvePath(fileName);
     return ResolvePath(WindowsDirectory(), fileName);
+}
+
+// The file a write changes: a link's target, so that the link stays.
+Fallible<std::filesystem::path> WriteTarget(const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return path;
+    auto target = std::filesystem::canonical(path, error);
+    if (error) return Outcome::Failed(path.string() + ": " + error.message());
+    return target;
 }
 
 size_t CopyList(const std::vector<std::string>& names, std::span<char> buffer)
@@ -117,25 +129,62 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
     return value ? ParseProfileInt(*value, defaultValue) : defaultValue;
 }
 
+Outcome WritePrivateProfileEntry(std::string_view section, std::optional<std::string_view> key,
+                                 std::optional<std::string_view> value, std::string_view fileName)
+{
+    std::lock_guard lock(writeMutex);
+    const auto target = WriteTarget(ResolveProfile(fileName));
+    if (!target) return target.Answer();
+    const std::filesystem::path& path = *target;
+    const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return Outcome::Failed(folder.string() + ": " + error.message());
+    // Other processes write the same files (WIN.INI is shared by both
+    // programs and by every instance): the read, change and rename hold the
+    // folder's lock. A holder that never lets go fails the write.
+    const auto folderLock = LockFolder(folder, FolderLockKind::Exclusive, kProfileWritePatience,
+                                       folder.string() + ": another program keeps the folder locked");
+    if (!folderLock) return folderLock.Answer();
+    auto file = IniFile::Read(path);
+    if (!file) return file.Answer();
+    if (!key)
+        file->RemoveSection(section);
+    else if (!value)
+        file->RemoveKey(section, *key);
+    else
+        file->SetValue(section, *key, *value);
+    return file->Save(path);
+}
+
 bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
                                std::optional<std::string_view> value, std::string_view fileName)
 {
-    std::lock_guard lock(writeMutex);
-    auto path = ResolveProfile(fileName);
-    std::error_code error;
-    if (!path.parent_path().empty()) std::filesystem::create_directories(path.parent_path(), error);
-    // Other processes write the same files (WIN.INI is shared by both
-    // programs and by every instance): the read, change and rename hold the
-    // folder's lock. A folder that cannot be locked is written as before.
-    const auto folderLock = LockFolder(path.parent_path(), FolderLockKind::Exclusive);
-    auto file = IniFile::Load(path);
-    if (!key)
-        file.RemoveSection(section);
-    else if (!value)
-        file.RemoveKey(section, *key);
-    else
-        file.SetValue(section, *key, *value);
-    return file.Save(path);
+    return static_cast<bool>(WritePrivateProfileEntry(section, key, value, fileName));
+}
+
+Outcome WriteProfileEntry(std::string_view section, std::optional<std::string_view> key,
+                          std::optional<std::string_view> value)
+{
+    return WritePrivateProfileEntry(section, key, value, WinIniPath().string());
+}
+
+std::optional<pid_t> ProcessOfIniWorkFile(std::string_view name)
+{
+    const auto mark = name.rfind(".tmp");
+    if (mark == std::string_view::npos || mark < 4 || !EqualsIgnoringCase(name.substr(mark - 4, 4), ".ini"))
+        return std::nullopt;
+    const std::string_view digits = name.substr(mark + 4);
+    pid_t pid = 0;
+    const auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (digits.empty() || failed != std::errc() || end != digits.data() + digits.size() || pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
+std::vector<std::filesystem::path> RemoveIniLeftovers(const std::filesystem::path& folder)
+{
+    return RemoveFilesOfGoneProcesses(folder, ProcessOfIniWorkFile);
 }
 
 std::string GetProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
@@ -158,7 +207,7 @@ int GetProfileInt(std::string_view section, std::string_view key, int defaultVal
 bool WriteProfileString(std::string_view section, std::optional<std::string_view> key,
                         std::optional<std::string_view> value)
 {
-    return WritePrivateProfileString(section, key, value, WinIniPath().string());
+    return static_cast<bool>(WriteProfileEntry(section, key, value));
 }
 
 }

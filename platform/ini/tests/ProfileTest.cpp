@@ -1,13 +1,19 @@
 #include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TempFolder.h"
 
+#include "platform/FolderLock.h"
 #include "platform/IniFile.h"
 #include "platform/Profile.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
 #include <array>
 #include <sstream>
 #include <sys/stat.h>
@@ -196,20 +202,207 @@ TEST_F(Profile, PrivateFilesByPathOrBareName)
     EXPECT_EQ(platform::PrivateProfilePath("TOVRIN40.INI"), folder.Path() / "TOVRIN40.INI");
 }
 
-TEST_F(Profile, AFailedWriteLeavesTheOldFile)
+TEST_F(Profile, AFileInTheWayOfTheWorkFileIsNeverWrittenThrough)
 {
-    // The new text goes to a work file beside the old one first; here that
-    // work file is on a full disk, which fails the write for root too.
+    // Only this process makes its work file's name: a link standing there
+    // (left by a process that had the same id) is removed, not followed.
     ASSERT_TRUE(fs::exists("/dev/full"));
     const fs::path ini = folder / "a.ini";
     WriteAll(ini, "[s]\nk=old\n");
     fs::path work = ini;
     work += ".tmp" + std::to_string(getpid());
     fs::create_symlink("/dev/full", work);
-    EXPECT_FALSE(platform::WritePrivateProfileString("s", "k", "new", ini.string()));
-    EXPECT_EQ(ReadAll(ini), "[s]\nk=old\n");
+    EXPECT_TRUE(platform::WritePrivateProfileString("s", "k", "new", ini.string()));
+    EXPECT_EQ(ReadAll(ini), "[s]\nk=new\n");
     EXPECT_FALSE(fs::is_symlink(work)) << "the work file stayed";
     EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
+// What a write did in a child process of its own (privileges, limits).
+struct ChildWrite {
+    int answered = -1; // 1 true, 0 false, -1 the child did not answer
+    std::string reason;
+};
+
+struct ChildSetUp {
+    bool asAnotherUser = false;  // root drops to "nobody"; others test a file they may not read
+    bool smallFileLimit = false; // writes past 1 KiB fail, as on a full disk
+};
+
+ChildWrite WriteInChild(const fs::path& ini, ChildSetUp setUp)
+{
+    int answer[2];
+    if (pipe(answer) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(answer[0]);
+        alarm(60); // a write that waits for ever fails the test instead of hanging it
+        if (setUp.asAnotherUser && geteuid() == 0) {
+            const passwd* nobody = getpwnam("nobody");
+            if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+                _exit(3);
+        }
+        if (setUp.smallFileLimit) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit { 1024, 1024 };
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+        }
+        const auto written = platform::WritePrivateProfileEntry("spooler", "priority", "low", ini.string());
+        const std::string text = std::string(written ? "1" : "0") + written.Reason();
+        (void)!write(answer[1], text.data(), text.size());
+        _exit(0);
+    }
+    close(answer[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(answer[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    close(answer[0]);
+    waitpid(child, nullptr, 0);
+    if (text.empty()) return {};
+    return ChildWrite { text[0] == '1' ? 1 : 0, text.substr(1) };
+}
+
+std::string TwoHundredKeys()
+{
+    std::string text = "[windows]\r\n";
+    for (int i = 0; i < 200; ++i) text += "Key" + std::to_string(i) + "=value number " + std::to_string(i) + "\r\n";
+    return text;
+}
+
+mode_t ModeOf(const fs::path& path)
+{
+    struct stat info { };
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+struct FileStateCase {
+    const char* state;
+    mode_t mode; // of the file before the write
+    bool link;   // WIN.INI is a link to a file in another folder
+    ChildSetUp setUp;
+    bool writes;         // the write answers true
+    const char* because; // in the reason of a write that fails
+};
+
+class ProfileFileStates : public Profile, public ::testing::WithParamInterface<FileStateCase> { };
+
+TEST_P(ProfileFileStates, NothingOfTheFileIsLost)
+{
+    const auto& c = GetParam();
+    if (c.setUp.asAnotherUser && geteuid() != 0 && (c.mode & 0400))
+        GTEST_SKIP() << "a user reads a file of his own; as root the write runs as another user";
+    const std::string before = TwoHundredKeys();
+    const fs::path ini = folder / "WIN.INI";
+    fs::path file = ini;
+    if (c.link) {
+        fs::create_directory(folder / "real");
+        file = folder / "real" / "WIN.INI";
+        fs::create_symlink("real/WIN.INI", ini);
+    }
+    WriteAll(file, before);
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+    // Another user may make files in the folder: only the file's own
+    // permissions keep it.
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+
+    const ChildWrite write = WriteInChild(ini, c.setUp);
+    ASSERT_NE(write.answered, -1) << "the child did not answer";
+    EXPECT_EQ(write.answered == 1, c.writes) << write.reason;
+    EXPECT_EQ(fs::is_symlink(ini), c.link) << "a link stays a link";
+    EXPECT_EQ(ModeOf(file), c.mode) << "the file keeps its permissions";
+    const auto after = platform::IniFile::Load(file);
+    EXPECT_EQ(after.Keys("windows").size(), 200u);
+    EXPECT_EQ(after.Value("windows", "Key199"), "value number 199");
+    if (c.writes) {
+        EXPECT_EQ(after.Value("spooler", "priority"), "low");
+    } else {
+        EXPECT_EQ(ReadAll(file), before) << "the file is as it was";
+        EXPECT_NE(write.reason.find(c.because), std::string::npos) << write.reason;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ini, ProfileFileStates,
+    ::testing::Values(
+        // The user may not read it: read as empty and renamed over, it would lose every key.
+        FileStateCase { "unreadable", 0600, false, { .asAnotherUser = true }, false, "WIN.INI: Permission denied" },
+        // Others may write it but not read it: a write would keep nothing but its own key.
+        FileStateCase { "write-only", 0222, false, { .asAnotherUser = true }, false, "WIN.INI: Permission denied" },
+        // Read-only to everybody, root included.
+        FileStateCase { "read-only", 0444, false, {}, false, "WIN.INI: Permission denied" },
+        FileStateCase { "private", 0600, false, {}, true, "" },
+        FileStateCase { "shared with the group", 0664, false, {}, true, "" },
+        FileStateCase { "a link", 0600, true, {}, true, "" },
+        FileStateCase { "a full disk", 0644, false, { .smallFileLimit = true }, false, "File too large" },
+        FileStateCase {
+            "a full disk through a link", 0644, true, { .smallFileLimit = true }, false, "File too large" }),
+    [](const auto& info) {
+        std::string name = info.param.state;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST_F(Profile, RootWritingAUsersFileGivesItBack)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root may write another user's file";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const fs::path ini = folder / "WIN.INI";
+    WriteAll(ini, "[windows]\nKey=1\n");
+    ASSERT_EQ(chown(ini.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_TRUE(platform::WriteProfileString("spooler", "priority", "low"));
+    struct stat info { };
+    ASSERT_EQ(stat(ini.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, nobody->pw_uid);
+    EXPECT_EQ(info.st_gid, nobody->pw_gid);
+}
+
+TEST_F(Profile, AWriteWaitsForTheFolderLockOnlySoLong)
+{
+    // Another program holds the folder and never lets go (stopped, hung).
+    WriteAll(folder / "WIN.INI", "[windows]\nKey=1\n");
+    auto held = platform::LockFolder(folder.Path(), platform::FolderLockKind::Exclusive);
+    ASSERT_TRUE(held) << held.Reason();
+    const ChildWrite write = WriteInChild(folder / "WIN.INI", {});
+    ASSERT_NE(write.answered, -1) << "the write never came back";
+    EXPECT_EQ(write.answered, 0);
+    EXPECT_NE(write.reason.find(folder.Path().string()), std::string::npos) << write.reason;
+    EXPECT_EQ(ReadAll(folder / "WIN.INI"), "[windows]\nKey=1\n");
+}
+
+TEST_F(Profile, WorkFilesOfGoneProcessesAreRemovedAndNoOthers)
+{
+    // A process that is gone, and one that runs (this one and its parent).
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), live = std::to_string(getppid());
+    const std::vector<std::string> leftovers = { "WIN.INI.tmp" + dead, "tovrin40.ini.tmp" + dead };
+    const std::vector<std::string> kept = {
+        "WIN.INI",
+        "WIN.INI.tmp" + live,
+        "WIN.INI.tmp" + std::to_string(getpid()),
+        "notes.txt.tmp" + dead,
+        "WIN.INI.tmp",
+        "WIN.INI.tmp12x",
+        "WIN.INI.tmp" + dead + ".bak",
+    };
+    for (const auto& name : leftovers) WriteAll(folder / name, "x");
+    for (const auto& name : kept) WriteAll(folder / name, "x");
+    fs::create_directory(folder / "target");
+    WriteAll(folder / "target" / "kept", "x");
+    fs::create_symlink("target/kept", folder / ("tovrin40.INI.tmp" + dead));
+
+    const auto removed = platform::RemoveIniLeftovers(folder.Path());
+    EXPECT_EQ(removed.size(), leftovers.size());
+    for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_TRUE(fs::is_symlink(folder / ("tovrin40.INI.tmp" + dead))) << "a link is never taken for a work file";
+    EXPECT_TRUE(fs::exists(folder / "target" / "kept"));
 }
 
 TEST_F(Profile, TwoProcessesWritingOneFileLoseNothing)

@@ -3,6 +3,7 @@
 #include "FolderDelivery.h"
 #include "PageDeviceContext.h"
 #include "platform/Folders.h"
+#include "platform/ProcessFiles.h"
 #include "platform/Profile.h"
 
 #include <QMarginsF>
@@ -109,15 +110,13 @@ int QueueDefaultResolution(const QPrinterInfo& info)
     return dpi > 0 ? dpi : kPdfDefaultDpi;
 }
 
-Fallible<std::filesystem::path> MakeWorkFile(const std::filesystem::path& folder, const char* prefix)
+// Named after this process, so that the next start removes a work file that
+// a kill left behind.
+Fallible<std::filesystem::path> MakeWorkFile(const std::filesystem::path& folder, std::string_view stem)
 {
-    std::string pattern = (folder / prefix).string() + "XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        return Outcome::Failed("no se puede crear un archivo de trabajo en " + folder.string() + ": "
-                               + std::system_category().message(errno));
-    ::close(fd);
-    return std::filesystem::path(pattern);
+    auto made = CreateProcessFile(folder, stem);
+    if (!made) return Outcome::Failed("no se puede crear un archivo de trabajo en " + made.Reason());
+    return made;
 }
 
 class PdfFolderOutput final : public DocumentOutput {
@@ -135,7 +134,7 @@ public:
         // Drawn outside the user's folder, so that a crash leaves nothing there.
         std::filesystem::path temp = TempDirectory();
         if (temp.empty()) temp = folder_;
-        return MakeWorkFile(temp, "copiva-print-");
+        return MakeWorkFile(temp, kPrintFileStem);
     }
 
     Outcome Deliver(const std::filesystem::path& workFile, const std::string& docName) override
@@ -159,7 +158,7 @@ public:
     {
         std::filesystem::path folder = TempDirectory();
         if (folder.empty()) folder = ".";
-        return MakeWorkFile(folder, "copiva-job-");
+        return MakeWorkFile(folder, kQueueFileStem);
     }
 
     Outcome Deliver(const std::filesystem::path& workFile, const std::string& docName) override

@@ -1,7 +1,5 @@
 #include "platform/InstanceLock.h"
 
-#include "platform/Folders.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -46,6 +44,14 @@ std::filesystem::path SessionFolder()
     return folder;
 }
 
+// The folder as every process names it, whatever path led there.
+std::filesystem::path CanonicalFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(folder), error);
+    return error ? folder : canonical;
+}
+
 }
 
 InstanceLock::InstanceLock(int fd) : fd_(fd) { }
@@ -59,6 +65,13 @@ InstanceLock::~InstanceLock()
 Fallible<std::unique_ptr<InstanceLock>> InstanceLock::TryAcquire(const std::filesystem::path& lockFile)
 {
     int fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A lock file made before in a folder that is read-only now still locks:
+    // flock needs no write access.
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        const int why = errno;
+        fd = open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) errno = why;
+    }
     if (fd < 0) return Outcome::Failed(lockFile.string() + ": " + SystemWords(errno));
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
@@ -69,19 +82,31 @@ Fallible<std::unique_ptr<InstanceLock>> InstanceLock::TryAcquire(const std::file
     return std::unique_ptr<InstanceLock>(new InstanceLock(fd));
 }
 
-std::filesystem::path InstanceLockPath(std::string_view program)
+Fallible<std::unique_ptr<InstanceLock>> InstanceLock::TryAcquireForFolder(std::string_view program,
+                                                                          const std::filesystem::path& windows)
 {
-    const std::filesystem::path windows = WindowsDirectory();
-    const std::filesystem::path session = SessionFolder();
+    // A Windows folder not made yet is made, as the first INI write would.
     std::error_code error;
-    if (session.empty()) {
-        // A Windows folder not made yet is made, as the first INI write would.
-        std::filesystem::create_directories(windows, error);
-        return windows / (std::string(program) + ".lock");
-    }
-    std::filesystem::path folder = std::filesystem::weakly_canonical(std::filesystem::absolute(windows), error);
-    if (error) folder = windows;
-    return session / (std::string(program) + "-" + FolderKey(folder) + ".lock");
+    std::filesystem::create_directories(windows, error);
+    auto inFolder = TryAcquire(InstanceLockPath(program, windows));
+    if (inFolder) return inFolder;
+    const std::filesystem::path session = SessionInstanceLockPath(program, windows);
+    if (session.empty()) return inFolder;
+    auto inSession = TryAcquire(session);
+    if (inSession) return inSession;
+    return Outcome::Failed(inFolder.Reason() + "; " + inSession.Reason());
+}
+
+std::filesystem::path InstanceLockPath(std::string_view program, const std::filesystem::path& windows)
+{
+    return windows / (std::string(program) + ".lock");
+}
+
+std::filesystem::path SessionInstanceLockPath(std::string_view program, const std::filesystem::path& windows)
+{
+    const std::filesystem::path session = SessionFolder();
+    if (session.empty()) return {};
+    return session / (std::string(program) + "-" + FolderKey(CanonicalFolder(windows)) + ".lock");
 }
 
 }

@@ -1,10 +1,9 @@
 #include "platform/TempFile.h"
 
 #include "platform/Folders.h"
+#include "platform/ProcessFiles.h"
 
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace platform {
 
@@ -12,11 +11,11 @@ std::optional<std::filesystem::path> CreateTempFile(std::string_view prefix, con
 {
     std::filesystem::path dir = folder.empty() ? TempDirectory() : folder;
     if (dir.empty()) dir = ".";
-    std::string name = (dir / std::string(prefix.substr(0, 3))).string() + "XXXXXX";
-    int fd = mkstemp(name.data());
-    if (fd < 0) return std::nullopt;
-    close(fd);
-    return std::filesystem::path(name);
+    // Named after this process, so that the next start removes it when a
+    // kill left it behind.
+    auto made = CreateProcessFile(dir, std::string(prefix.substr(0, 3)) + "-copiva");
+    if (!made) return std::nullopt;
+    return *made;
 }
 
 }

@@ -5,6 +5,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Library.h"
 #include "platform/OsVersion.h"
+#include "platform/ProcessFiles.h"
 #include "platform/Sleep.h"
 #include "platform/TempFile.h"
 #include "platform/WindowsPath.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <optional>
 #include <fstream>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,6 +154,56 @@ TEST(TempFile, CreatesUniqueEmptyPrivateFilesWithThePrefix)
     ASSERT_EQ(stat(first->c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_FALSE(platform::CreateTempFile("lm", folder / "missing"));
+    // Named after this process, as the cache's stem, for the cleanup after a kill.
+    EXPECT_EQ(platform::ProcessOfFile(first->filename().string(), platform::kTempFileStems), getpid());
+    auto printFile = platform::CreateProcessFile(folder.Path(), platform::kPrintFileStem);
+    ASSERT_TRUE(printFile) << printFile.Reason();
+    EXPECT_EQ(platform::ProcessOfFile(printFile->filename().string(), platform::kTempFileStems), getpid());
+    const auto failed = platform::CreateProcessFile(folder / "missing", platform::kPrintFileStem);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.Reason(), (folder / "missing").string() + ": No such file or directory");
+}
+
+TEST(ProcessFiles, OnlyTheUsersOwnFilesOfGoneProcessesAreRemoved)
+{
+    TempFolder folder;
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), live = std::to_string(getppid());
+    const std::vector<std::string> leftovers
+        = { "lm-copiva-" + dead + "-a1B2c3", "copiva-print-" + dead + "-ZZ9zz9", "copiva-job-" + dead + "-000000" };
+    const std::vector<std::string> kept = {
+        "lm-copiva-" + live + "-a1B2c3",                     // a copier that runs
+        "lm-copiva-" + std::to_string(getpid()) + "-a1B2c3", // this one
+        "lmA1B2C3",
+        "lm" + dead + "-a1B2c3", // another program's
+        "other-" + dead + "-a1B2c3",
+        "copiva-print-" + dead + "-a1B2c3.pdf",
+        "copiva-print-" + dead + "-abc",
+        "copiva-print--a1B2c3",
+        "copiva-print-x" + dead + "-a1B2c3",
+    };
+    for (const auto& name : leftovers) Touch(folder / name);
+    for (const auto& name : kept) Touch(folder / name);
+    const std::string linked = "lm-copiva-" + dead + "-linked";
+    Touch(folder / "target");
+    fs::create_symlink("target", folder / linked);
+    const std::string foreign = "lm-copiva-" + dead + "-nobody";
+    Touch(folder / foreign);
+    const passwd* nobody = getpwnam("nobody");
+    const bool ownedByAnother
+        = geteuid() == 0 && nobody && chown((folder / foreign).c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
+
+    const auto removed = platform::RemoveFilesOfGoneProcesses(
+        folder.Path(), [](std::string_view name) { return platform::ProcessOfFile(name, platform::kTempFileStems); });
+    for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_TRUE(fs::is_symlink(folder / linked));
+    EXPECT_TRUE(fs::exists(folder / "target"));
+    EXPECT_EQ(fs::exists(folder / foreign), ownedByAnother) << "another user's file stays";
+    EXPECT_EQ(removed.size(), leftovers.size() + (ownedByAnother ? 0 : 1));
 }
 
 // The lock when one can be had (null while another holds it); a test
@@ -206,29 +258,56 @@ TEST(InstanceLock, ALockThatCannotBeMadeIsAFailureThatNamesTheFile)
     }
 }
 
-TEST(InstanceLock, LivesInTheSessionOnePerWindowsFolderOrBesideTheSettings)
+TEST(InstanceLock, OneLockPerWindowsFolderWithOrWithoutASession)
 {
     TempFolder runtime, windows, other;
-    ScopedEnvironment windowsEnv("COPIVA_WINDOWS_DIR", windows.Path().c_str());
+    const std::optional<std::string> sessions[] = { runtime.Path().string(), std::nullopt };
+    // Held in one environment, refused in the other, both ways round; another
+    // Windows folder runs beside it.
+    for (const auto& holder : sessions) {
+        for (const auto& asker : sessions) {
+            SCOPED_TRACE(holder.value_or("(no session)") + " then " + asker.value_or("(no session)"));
+            std::unique_ptr<platform::InstanceLock> held;
+            {
+                ScopedEnvironment env("XDG_RUNTIME_DIR", holder ? holder->c_str() : nullptr);
+                auto first = platform::InstanceLock::TryAcquireForFolder("tovrin40", windows.Path());
+                ASSERT_TRUE(first) << first.Reason();
+                held = std::move(*first);
+                ASSERT_NE(held, nullptr);
+            }
+            ScopedEnvironment env("XDG_RUNTIME_DIR", asker ? asker->c_str() : nullptr);
+            // The same folder by another path.
+            auto second = platform::InstanceLock::TryAcquireForFolder("tovrin40", windows / "." / "");
+            ASSERT_TRUE(second) << second.Reason();
+            EXPECT_EQ(*second, nullptr) << "a second instance on the same Windows folder";
+            auto beside = platform::InstanceLock::TryAcquireForFolder("tovrin40", other.Path());
+            ASSERT_TRUE(beside) << beside.Reason();
+            EXPECT_NE(*beside, nullptr) << "another Windows folder, another lock";
+        }
+    }
+    EXPECT_TRUE(fs::exists(windows / "tovrin40.lock"));
+}
+
+TEST(InstanceLock, AWindowsFolderThatCannotHoldItFallsBackToTheSession)
+{
+    TempFolder runtime, folder;
+    Touch(folder / "plain");
+    const fs::path unusable = folder / "plain" / "windows";
     {
-        ScopedEnvironment runtimeEnv("XDG_RUNTIME_DIR", runtime.Path().c_str());
-        const fs::path lock = platform::InstanceLockPath("tovrin40");
-        EXPECT_EQ(lock.parent_path(), runtime / "copiva");
-        EXPECT_TRUE(fs::is_directory(runtime / "copiva"));
-        EXPECT_EQ((fs::status(runtime / "copiva").permissions() & fs::perms::all), fs::perms::owner_all);
-        EXPECT_EQ(platform::InstanceLockPath("tovrin40"), lock) << "the same folder, the same lock";
-        ScopedEnvironment otherEnv("COPIVA_WINDOWS_DIR", other.Path().c_str());
-        EXPECT_NE(platform::InstanceLockPath("tovrin40"), lock) << "another Windows folder, another lock";
+        ScopedEnvironment env("XDG_RUNTIME_DIR", runtime.Path().c_str());
+        auto first = platform::InstanceLock::TryAcquireForFolder("tovrin40", unusable);
+        ASSERT_TRUE(first) << first.Reason();
+        ASSERT_NE(*first, nullptr);
+        EXPECT_EQ(platform::SessionInstanceLockPath("tovrin40", unusable).parent_path(), runtime / "copiva");
+        EXPECT_TRUE(fs::exists(platform::SessionInstanceLockPath("tovrin40", unusable)));
+        auto second = platform::InstanceLock::TryAcquireForFolder("tovrin40", unusable);
+        ASSERT_TRUE(second) << second.Reason();
+        EXPECT_EQ(*second, nullptr);
     }
-    TempFolder notAFolder;
-    Touch(notAFolder / "file");
-    const std::optional<std::string> sessions[]
-        = { std::nullopt, (notAFolder / "file").string(), (notAFolder / "missing").string(), std::string("relative") };
-    for (const auto& session : sessions) {
-        SCOPED_TRACE(session.value_or("(unset)"));
-        ScopedEnvironment runtimeEnv("XDG_RUNTIME_DIR", session ? session->c_str() : nullptr);
-        EXPECT_EQ(platform::InstanceLockPath("tovrin40"), windows / "tovrin40.lock");
-    }
+    ScopedEnvironment env("XDG_RUNTIME_DIR", nullptr);
+    auto attempt = platform::InstanceLock::TryAcquireForFolder("tovrin40", unusable);
+    ASSERT_FALSE(attempt) << "nowhere to lock is a failure, not another instance";
+    EXPECT_NE(attempt.Reason().find((unusable / "tovrin40.lock").string()), std::string::npos) << attempt.Reason();
 }
 
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Outcome.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,8 +19,13 @@ class IniFile {
 public:
     IniFile() = default;
 
-    // A missing or unreadable file reads as empty.
+    // A missing or unreadable file reads as empty (for readers: the
+    // defaults).
     static IniFile Load(const std::filesystem::path& path);
+    // For a change: only a missing file reads as empty; one that cannot be
+    // read whole is a failure, "<path>: <the system's words>", so that it
+    // is never replaced by what little was read.
+    static Fallible<IniFile> Read(const std::filesystem::path& path);
     static IniFile Parse(std::string_view text);
 
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
@@ -32,9 +39,14 @@ public:
 
     std::string Text() const;
 
-    // Writes through a temporary file and a rename, so a failed write
-    // leaves the old file whole. Answers false on any failure.
-    bool Save(const std::filesystem::path& path) const;
+    // Writes through a temporary file ("<path>.tmp<pid>", written and synced
+    // whole) and a rename, so a failed write leaves the old file whole. The
+    // new file keeps the old one's mode and, where the user may, its owner.
+    // A file the user may not write, or one without any write permission
+    // (read-only, also for root), is not replaced. `path` is the file
+    // itself, not a link to it. The failure names the file or folder and the
+    // system's reason.
+    Outcome Save(const std::filesystem::path& path) const;
 
 private:
     struct Line {

@@ -17,6 +17,16 @@ public:
     // lock file cannot be made or locked: "<path>: <the system's words>".
     static Fallible<std::unique_ptr<InstanceLock>> TryAcquire(const std::filesystem::path& lockFile);
 
+    // `program`'s lock for the Windows folder `windows`, the same file
+    // whatever the environment: "<program>.lock" in that folder (made when
+    // missing; an existing lock file in a folder the user may not write is
+    // still taken). Only a folder that cannot hold it falls back to the
+    // session's folder ($XDG_RUNTIME_DIR/copiva), under a name made from the
+    // folder's canonical path; without a session that is a failure that
+    // gives both reasons.
+    static Fallible<std::unique_ptr<InstanceLock>> TryAcquireForFolder(std::string_view program,
+                                                                       const std::filesystem::path& windows);
+
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
@@ -26,11 +36,10 @@ private:
     int fd_;
 };
 
-// Where `program`'s lock for the current Windows folder lives: in the user's
-// session ($XDG_RUNTIME_DIR/copiva), named after that folder so that a
-// program over another Windows folder runs beside it; beside the settings,
-// in the Windows folder itself, when the session has no folder of its own.
-// Running the programs thus leaves nothing in an installation's folders.
-std::filesystem::path InstanceLockPath(std::string_view program);
+// The lock file in the Windows folder: `windows`/"<program>.lock".
+std::filesystem::path InstanceLockPath(std::string_view program, const std::filesystem::path& windows);
+// Where the lock lives when the Windows folder cannot hold it; empty without
+// a usable session folder.
+std::filesystem::path SessionInstanceLockPath(std::string_view program, const std::filesystem::path& windows);
 
 }
