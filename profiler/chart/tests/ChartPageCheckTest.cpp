@@ -5,6 +5,8 @@
 // chart of some other program and photographs are refused, each as what it
 // is.
 #include "ChartFixtures.h"
+#include "ChartSheetSink.h"
+#include "MeasuredCube.h"
 #include "PatchChart.h"
 
 #include <gtest/gtest.h>
@@ -241,14 +243,19 @@ protected:
         printed.PrintChart(device, "Oficina color", "Normal", "19/12/26");
         pages_ = device.Pages();
         ASSERT_EQ(2u, pages_.size());
-        blank_ = PrintedPicture(printer, Canvas());
-        foreign_ = { { "ShuffledChart", PrintedPicture(printer, ShuffledChart()), Scan::NotAChartPage },
-                     { "Landscape", PrintedPicture(printer, Landscape()), Scan::NotAChartPage },
-                     { "Portrait", PrintedPicture(printer, Portrait()), Scan::NotAChartPage },
-                     { "DarkToLight", PrintedPicture(printer, DarkToLight()), Scan::NotAChartPage },
-                     { "LightToDark", Turned(PrintedPicture(printer, DarkToLight())), Scan::NotAChartPage },
-                     { "DarkToLightAcross", PrintedPicture(printer, DarkToLight(true)), Scan::NotAChartPage },
-                     { "Blank", blank_, Scan::NotAChartPage } };
+    }
+
+    // Sheets of something else, as this printer prints them.
+    std::vector<Sheet> ForeignSheets() const
+    {
+        const PrinterModel& printer = GetParam().printer;
+        return { { "ShuffledChart", PrintedPicture(printer, ShuffledChart()), Scan::NotAChartPage },
+                 { "Landscape", PrintedPicture(printer, Landscape()), Scan::NotAChartPage },
+                 { "Portrait", PrintedPicture(printer, Portrait()), Scan::NotAChartPage },
+                 { "DarkToLight", PrintedPicture(printer, DarkToLight()), Scan::NotAChartPage },
+                 { "LightToDark", Turned(PrintedPicture(printer, DarkToLight())), Scan::NotAChartPage },
+                 { "DarkToLightAcross", PrintedPicture(printer, DarkToLight(true)), Scan::NotAChartPage },
+                 { "Blank", PrintedPicture(printer, Canvas()), Scan::NotAChartPage } };
     }
 
     Scan ScanSheet(const QImage& paper, int page)
@@ -258,15 +265,28 @@ protected:
     }
 
     // The wrong sheets for `page`, the chart's pages first.
-    std::vector<Sheet> WrongSheets(int page) const
+    std::vector<Sheet> WrongSheets(int page, const std::vector<Sheet>& foreign) const
     {
         const QImage& asked = pages_[std::size_t(page)];
         const QImage& other = pages_[std::size_t(1 - page)];
         std::vector<Sheet> sheets { { "OtherPage", other, Scan::OtherPage },
                                     { "Turned", Turned(asked), Scan::Turned },
                                     { "OtherPageTurned", Turned(other), Scan::Turned } };
-        for (const Sheet& sheet : foreign_) sheets.push_back(sheet);
+        for (const Sheet& sheet : foreign) sheets.push_back(sheet);
         return sheets;
+    }
+
+    // Where the sink sees the label line of a sheet.
+    LabelPlace LabelOf(const QImage& paper)
+    {
+        MeasuredCube sheet;
+        sheet.CreateRgb(9);
+        sheet.SetLayout(PatchChart::kColumns, PatchChart::kRows);
+        ChartSheetSink sink(&sheet);
+        ScannerHandle scanner(FlatbedScanner(paper, Bed(GetParam()), seed_++));
+        scanner.SetResolution(IntPair(120, 120));
+        scanner.Scan(sink);
+        return sink.Label();
     }
 
     int MeasuredOnPage(int page) const
@@ -277,8 +297,6 @@ protected:
 
     PatchChart chart_;
     std::vector<QImage> pages_;
-    QImage blank_;
-    std::vector<Sheet> foreign_;
     unsigned seed_ = 11;
 };
 
@@ -286,20 +304,33 @@ TEST_P(ChartPages, BothPagesAreTakenAndEveryWrongSheetIsToldForWhatItIs)
 {
     // Asked for page 1 first, as the wizard does; a refused sheet leaves the
     // page to scan again.
-    for (const Sheet& sheet : WrongSheets(0)) {
+    const std::vector<Sheet> foreign = ForeignSheets();
+    for (const Sheet& sheet : WrongSheets(0, foreign)) {
         EXPECT_EQ(sheet.expected, ScanSheet(sheet.paper, 0)) << sheet.name << " for page 1";
         EXPECT_EQ(0, MeasuredOnPage(0)) << sheet.name << " for page 1";
     }
     ASSERT_EQ(Scan::Complete, ScanSheet(pages_[0], 0)) << "page 1";
     EXPECT_EQ(PatchChart::PatchesOnPage(0), MeasuredOnPage(0));
 
-    for (const Sheet& sheet : WrongSheets(1)) {
+    for (const Sheet& sheet : WrongSheets(1, foreign)) {
         EXPECT_EQ(sheet.expected, ScanSheet(sheet.paper, 1)) << sheet.name << " for page 2";
         EXPECT_EQ(0, MeasuredOnPage(1)) << sheet.name << " for page 2";
         EXPECT_EQ(PatchChart::PatchesOnPage(0), MeasuredOnPage(0)) << sheet.name << " for page 2";
     }
     ASSERT_EQ(Scan::Complete, ScanSheet(pages_[1], 1)) << "page 2";
     EXPECT_TRUE(chart_.Measured().IsComplete());
+}
+
+// The label line is seen below the patches of either page, and above them
+// when the page is turned; no patch counts as the label, however red.
+TEST_P(ChartPages, TheLabelLineIsSeenWhereThePageLaysIt)
+{
+    for (int page = 0; page < 2; ++page) {
+        EXPECT_EQ(LabelPlace::AtEnd, LabelOf(pages_[std::size_t(page)])) << "page " << page + 1;
+        EXPECT_EQ(LabelPlace::AtStart, LabelOf(Turned(pages_[std::size_t(page)]))) << "page " << page + 1;
+    }
+    // An orange sun near the top of a photo is no label.
+    EXPECT_EQ(LabelPlace::Unseen, LabelOf(PrintedPicture(GetParam().printer, Landscape())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ChartPages, ::testing::ValuesIn(kDevices),
