@@ -5,13 +5,15 @@
 class MeasuredCube;
 
 // Which printed sheet a scan saw, told from what the chart printed: every
-// patch's colour at its place. The patches of one page rise in red row by
-// row and cycle through green and blue along the rows, so the measured
-// values of the right page follow the printed values channel by channel,
-// while the other page (green and blue cycled five levels on), either page
-// turned round (the order reversed) or a foreign sheet do not. The label
-// line, printed below the patches, tells a turned page even where its
-// patches could not be found.
+// patch's colour at its place. Each way the sheet may lie (the page asked
+// for, the other page, either page turned round) says which levels were
+// printed at every measured place. A measured channel is explained as the sum
+// of three rising curves, one per printed component: any tone response,
+// colour cast or narrow gamut, inks that absorb the other colours and scanner
+// channels that overlap then fit their own layout, while a shuffled or a
+// photo-like sheet fits none. The sheet is the one whose layout explains most
+// of what was measured, when that is most of it. The label line, printed
+// below the patches, tells a turned page where the patches tell nothing.
 class ChartPageCheck {
 public:
     enum class Sheet {
@@ -25,7 +27,4 @@ public:
     // `grid` holds one scan's patches as page 0's nodes (position row x 17 +
     // column); `page` is the page that was asked for.
     static Sheet Judge(const MeasuredCube& grid, int page, LabelPlace label);
-    // How well the measured patches follow one way of laying a page: the
-    // weakest of the three channels' correlations, -1 when nothing tells.
-    static double Fit(const MeasuredCube& grid, int page, bool turned, int rowShift = 0, int columnShift = 0);
 };

@@ -10,7 +10,8 @@ inline namespace COPIVA_PIXEL_NS {
 enum class LabelPlace { Unseen, AtEnd, AtStart };
 
 // The patch sink that also looks for the label: it counts the pixels of the
-// label's red in the first and in the last inch and a half of the scan.
+// label's red strokes in the first and in the last inch and a half of the
+// scan.
 class ChartSheetSink : public PatchSink {
 public:
     using PatchSink::PatchSink;
@@ -24,6 +25,7 @@ public:
 
 private:
     int height_ = 0;
+    int resH_ = 120;
     int resV_ = 120;
     int redAtStart_ = 0;
     int redAtEnd_ = 0;

@@ -1,12 +1,18 @@
-// The scanned sheet is measured only when it is the page asked for: the
-// chart's other page, either page turned round, a blank sheet or a sheet of
-// something else are told apart, while a real scan of the right page (noise,
-// blur, a few millimetres off the corner, slightly turned) is taken.
+// The scanned sheet is measured only when it is the page asked for. Every
+// printer and scanner that a 9 x 9 x 9 profile can correct prints and scans
+// the chart here, as the wizard asks for its pages: both pages are taken,
+// while the chart's other page, either page turned round, a blank sheet, a
+// chart of some other program and photographs are refused, each as what it
+// is.
 #include "ChartFixtures.h"
-#include "ChartPageCheck.h"
+#include "ChartSheetSink.h"
+#include "MeasuredCube.h"
 #include "PatchChart.h"
 
 #include <gtest/gtest.h>
+
+#include <QLinearGradient>
+#include <QRadialGradient>
 
 #include <algorithm>
 #include <random>
@@ -15,127 +21,319 @@ namespace {
 
 using Scan = PatchChart::PageScan;
 
-// The two chart pages as a 300 dpi printer puts them on paper.
-const std::vector<QImage>& Printed()
+// A scanner's response; one calibrated on paper reads the sheet's paper at
+// its white.
+struct ScannerSetup {
+    int black = 3;
+    int white = 252;
+    bool whiteOnPaper = false;
+    double near = 0.0; // its colours' overlap, in linear light
+    double far = 0.0;
+};
+
+// How the sheet lies on the bed, and the scanner's noise on every pixel.
+struct Lying {
+    double left = 0.06;
+    double top = 0.09;
+    double skew = 0.4;
+    int noise = 2;
+};
+
+struct Devices {
+    const char* name;
+    PrinterModel printer;
+    ScannerSetup scanner;
+    Lying lying;
+};
+
+void PrintTo(const Devices& devices, std::ostream* out) { *out << devices.name; }
+
+const ScannerSetup kUsualScanner;
+// White 210, black 30.
+const ScannerSetup kDarkScanner { .black = 30, .white = 210, .whiteOnPaper = true };
+// CCD and CIS filters: 12 % and 6 % of the neighbouring channels.
+const ScannerSetup kOverlappingScanner { .near = 0.12, .far = 0.06 };
+const ScannerSetup kDarkOverlappingScanner {
+    .black = 30, .white = 210, .whiteOnPaper = true, .near = 0.12, .far = 0.06
+};
+
+constexpr std::array<double, 3> kGreenCast { 1.0, 1.25, 0.85 };
+constexpr double k3mm = 0.118;
+
+const Devices kDevices[] = {
+    // The project's usual test printer and scanner.
+    { "Usual", {}, kUsualScanner, {} },
+    { "Gamma18Printer", { .gamma = 1.8 }, kUsualScanner, {} },
+    { "Gamma26Printer", { .gamma = 2.6 }, kUsualScanner, {} },
+    { "CastPrinter", { .cast = kGreenCast }, kUsualScanner, {} },
+    { "SmallGamutPrinter", { .paper = { 235, 235, 235 }, .black = { 60, 60, 60 } }, kUsualScanner, {} },
+    { "CmyPrinter", { .black = { 0, 0, 0 }, .subtractive = true, .unwanted = 1.0 }, kUsualScanner, {} },
+    { "CmyDotGainPrinter",
+      { .black = { 0, 0, 0 }, .subtractive = true, .dotGain = 0.2, .unwanted = 1.0 },
+      kUsualScanner,
+      {} },
+    { "DarkScanner", {}, kDarkScanner, {} },
+    { "OverlappingScanner", {}, kOverlappingScanner, {} },
+    { "Noise6", { .patchNoise = 6, .noiseSeed = 5 }, kUsualScanner, { .noise = 6 } },
+    { "Off3mm", {}, kUsualScanner, { .left = 0.06 + k3mm, .top = 0.09 + k3mm } },
+    { "Turned09Degrees", {}, kUsualScanner, { .skew = 0.9 } },
+    { "TurnedBack09Degrees", {}, kUsualScanner, { .skew = -0.9 } },
+    { "Gamma26DarkNoise6", { .gamma = 2.6, .patchNoise = 6, .noiseSeed = 7 }, kDarkScanner, { .noise = 6 } },
+    { "CmyDotGainDarkNoise4",
+      { .black = { 0, 0, 0 }, .subtractive = true, .dotGain = 0.2, .unwanted = 1.0, .patchNoise = 4, .noiseSeed = 9 },
+      kDarkScanner,
+      { .noise = 4 } },
+    { "Gamma18Overlapping", { .gamma = 1.8 }, kOverlappingScanner, {} },
+    { "Gamma18SlightlyOverlapping", { .gamma = 1.8 }, { .near = 0.04, .far = 0.02 }, {} },
+    { "Gamma26DarkOverlappingNoise6Off3mmTurned",
+      { .gamma = 2.6, .patchNoise = 6, .noiseSeed = 11 },
+      kDarkOverlappingScanner,
+      { .left = 0.06 + k3mm, .top = 0.09 + k3mm, .skew = 0.9, .noise = 6 } },
+    { "CmyDotGainDarkOverlappingNoise6Turned",
+      { .black = { 0, 0, 0 }, .subtractive = true, .dotGain = 0.2, .unwanted = 1.0, .patchNoise = 6, .noiseSeed = 12 },
+      kDarkOverlappingScanner,
+      { .skew = -0.9, .noise = 6 } },
+    { "SmallGamutCastOverlappingNoise6",
+      { .paper = { 235, 235, 235 }, .black = { 60, 60, 60 }, .cast = kGreenCast, .patchNoise = 6, .noiseSeed = 13 },
+      kOverlappingScanner,
+      { .noise = 6 } },
+};
+
+FlatbedModel Bed(const Devices& devices)
 {
-    static const std::vector<QImage> pages = [] {
-        SimulatedPrinter device;
-        PatchChart chart;
-        chart.PrintChart(device, "Oficina color", "Normal", "19/12/26");
-        return device.Pages();
-    }();
-    return pages;
+    FlatbedModel bed;
+    bed.paperLeft = devices.lying.left;
+    bed.paperTop = devices.lying.top;
+    bed.skewDegrees = devices.lying.skew;
+    bed.noise = devices.lying.noise;
+    const ScannerSetup& s = devices.scanner;
+    const Rgb white = s.whiteOnPaper ? devices.printer.Print({ 255, 255, 255 }) : Rgb { 255, 255, 255 };
+    bed.response = ScannerModel(s.black, s.white, white, 0.9, s.near, s.far);
+    return bed;
+}
+
+// What the printer puts on paper of a picture filling its printable area.
+QImage PrintedPicture(const PrinterModel& printer, const QImage& picture)
+{
+    SimulatedPrinter device(printer);
+    device.StartDoc("Foto");
+    PrintSurface& surface = device.StartPage();
+    surface.DrawImage(IntRect(0, 0, picture.width(), picture.height()), picture);
+    device.EndPage();
+    device.EndDoc();
+    return device.Pages().front();
+}
+
+QImage Canvas()
+{
+    const int width = static_cast<int>((8.5 - 2 * SimulatedPrinter::kOffsetX) * SimulatedPrinter::kDpi);
+    const int height = static_cast<int>((11.0 - 2 * SimulatedPrinter::kOffsetY) * SimulatedPrinter::kDpi);
+    QImage canvas(width, height, QImage::Format_RGB888);
+    canvas.fill(Qt::white);
+    return canvas;
+}
+
+// A chart of some other program: the chart's own colours where the chart
+// puts them, in another order.
+QImage ShuffledChart()
+{
+    QImage canvas = Canvas();
+    std::vector<int> order(PatchChart::kColours);
+    for (int i = 0; i < PatchChart::kColours; ++i) order[std::size_t(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(27));
+    QPainter painter(&canvas);
+    const int dpi = SimulatedPrinter::kDpi;
+    for (int r = 0; r < PatchChart::kRows; ++r)
+        for (int c = 0; c < PatchChart::kColumns; ++c) {
+            int rgb[3];
+            PatchChart::ColourValues(order[std::size_t(r * PatchChart::kColumns + c)], rgb);
+            const QRect patch(static_cast<int>((0.25 + c * 0.43) * dpi), static_cast<int>((0.4 + r * 0.43) * dpi),
+                              static_cast<int>(0.38 * dpi), static_cast<int>(0.38 * dpi));
+            painter.fillRect(patch, QColor(rgb[0], rgb[1], rgb[2]));
+        }
+    return canvas;
+}
+
+// A landscape: sky, sun, hills, a tree at the left edge and a red house.
+QImage Landscape()
+{
+    QImage canvas = Canvas();
+    QPainter painter(&canvas);
+    painter.setPen(Qt::NoPen);
+    QLinearGradient sky(0, 0, 0, 1600);
+    sky.setColorAt(0, QColor(40, 70, 160));
+    sky.setColorAt(1, QColor(200, 220, 250));
+    painter.fillRect(QRect(0, 0, canvas.width(), 1600), sky);
+    QRadialGradient sun(1700, 500, 300);
+    sun.setColorAt(0, QColor(255, 250, 200));
+    sun.setColorAt(1, QColor(250, 180, 60));
+    painter.setBrush(sun);
+    painter.drawEllipse(QPoint(1700, 500), 300, 300);
+    QLinearGradient hill(0, 1400, 0, canvas.height());
+    hill.setColorAt(0, QColor(90, 160, 60));
+    hill.setColorAt(1, QColor(30, 60, 20));
+    painter.setBrush(hill);
+    painter.drawEllipse(QRect(-800, 1400, 2800, 2400));
+    painter.drawEllipse(QRect(900, 1700, 2400, 2400));
+    painter.setBrush(QColor(70, 40, 20));
+    painter.drawRect(QRect(150, 900, 160, 2274));
+    QRadialGradient leaves(230, 800, 450);
+    leaves.setColorAt(0, QColor(60, 140, 50));
+    leaves.setColorAt(1, QColor(20, 60, 20));
+    painter.setBrush(leaves);
+    painter.drawEllipse(QPoint(230, 800), 450, 400);
+    painter.setBrush(QColor(200, 40, 40));
+    painter.drawRect(QRect(1300, 2300, 500, 400));
+    painter.setBrush(QColor(120, 20, 20));
+    painter.drawPolygon(QPolygon({ QPoint(1250, 2300), QPoint(1550, 2050), QPoint(1850, 2300) }));
+    return canvas;
+}
+
+// A portrait: a face lit from the front before a dark ground, a dark coat.
+QImage Portrait()
+{
+    QImage canvas = Canvas();
+    QPainter painter(&canvas);
+    painter.setPen(Qt::NoPen);
+    QRadialGradient ground(1224, 1300, 2200);
+    ground.setColorAt(0, QColor(230, 200, 170));
+    ground.setColorAt(1, QColor(40, 30, 50));
+    painter.fillRect(canvas.rect(), ground);
+    QRadialGradient face(1224, 1200, 700);
+    face.setColorAt(0, QColor(250, 210, 180));
+    face.setColorAt(1, QColor(160, 100, 80));
+    painter.setBrush(face);
+    painter.drawEllipse(QPoint(1224, 1200), 600, 800);
+    QLinearGradient coat(0, 2000, 0, canvas.height());
+    coat.setColorAt(0, QColor(40, 50, 120));
+    coat.setColorAt(1, QColor(10, 10, 40));
+    painter.setBrush(coat);
+    painter.drawRect(QRect(0, 2200, canvas.width(), canvas.height() - 2200));
+    return canvas;
+}
+
+// Dark at the top, light at the bottom in every channel: it rises down the
+// page as the chart's red does. Or dark at the left, light at the right.
+QImage DarkToLight(bool across = false)
+{
+    QImage canvas = Canvas();
+    QPainter painter(&canvas);
+    QLinearGradient fall(0, 0, across ? canvas.width() : 0, across ? 0 : canvas.height());
+    fall.setColorAt(0, QColor(20, 10, 30));
+    fall.setColorAt(1, QColor(250, 240, 220));
+    painter.fillRect(canvas.rect(), fall);
+    return canvas;
 }
 
 QImage Turned(const QImage& paper) { return paper.mirrored(true, true); }
 
-QImage BlankPaper()
-{
-    QImage paper = Printed()[0].copy();
-    paper.fill(QColor(246, 241, 232));
-    return paper;
-}
-
-// A sheet laid out as the chart, its patches in another order: a chart of
-// some other program.
-QImage ForeignChart()
-{
-    QImage paper = BlankPaper();
-    std::vector<int> order(729);
-    for (int i = 0; i < 729; ++i) order[std::size_t(i)] = i;
-    std::shuffle(order.begin(), order.end(), std::mt19937(27));
-    QImage rows(PatchChart::kRowBitmapWidth, PatchChart::kRowBitmapHeight * PatchChart::kRows, QImage::Format_RGB888);
-    for (int r = 0; r < PatchChart::kRows; ++r) {
-        QImage row = PatchChart::RowBitmap(0, r);
-        for (int c = 0; c < PatchChart::kColumns; ++c) {
-            int rgb[3];
-            PatchChart::ColourValues(order[std::size_t(r * PatchChart::kColumns + c)], rgb);
-            const int begin = static_cast<int>(c * 0.43 * 100), end = static_cast<int>((c * 0.43 + 0.38) * 100);
-            for (int y = 0; y < row.height(); ++y)
-                for (int x = begin; x < end; ++x) SetPixel(row, x, y, { rgb[0], rgb[1], rgb[2] });
-        }
-        for (int y = 0; y < row.height(); ++y)
-            std::copy_n(row.constScanLine(y), row.width() * 3, rows.scanLine(r * PatchChart::kRowBitmapHeight + y));
-    }
-    // Where the printer put the real chart: 0.42 inch in, rows 0.43 inch apart.
-    for (int r = 0; r < PatchChart::kRows; ++r)
-        for (int y = 0; y < 114; ++y)
-            for (int x = 0; x < 2475; ++x) {
-                const int py = static_cast<int>((0.21 + 0.4 + r * 0.43) * 300) + y;
-                const Rgb seen = PixelOf(rows, x * 100 / 300, r * PatchChart::kRowBitmapHeight + y * 100 / 300);
-                SetPixel(paper, 126 + x, py, PrinterModel().Print(seen));
-            }
-    return paper;
-}
-
-struct SheetCase {
+struct Sheet {
     const char* name;
-    int sheet; // 0 or 1: a printed page; 2 blank; 3 foreign
-    bool turned;
-    int askedPage;
-    FlatbedModel bed;
+    QImage paper;
     Scan expected;
 };
 
-void PrintTo(const SheetCase& c, std::ostream* out) { *out << c.name; }
+class ChartPages : public ::testing::TestWithParam<Devices> {
+protected:
+    void SetUp() override
+    {
+        const PrinterModel& printer = GetParam().printer;
+        SimulatedPrinter device(printer);
+        PatchChart printed;
+        printed.PrintChart(device, "Oficina color", "Normal", "19/12/26");
+        pages_ = device.Pages();
+        ASSERT_EQ(2u, pages_.size());
+    }
 
-FlatbedModel Lying(double left, double top, double skew, int noise)
-{
-    FlatbedModel bed;
-    bed.paperLeft = left;
-    bed.paperTop = top;
-    bed.skewDegrees = skew;
-    bed.noise = noise;
-    return bed;
-}
+    // Sheets of something else, as this printer prints them.
+    std::vector<Sheet> ForeignSheets() const
+    {
+        const PrinterModel& printer = GetParam().printer;
+        return { { "ShuffledChart", PrintedPicture(printer, ShuffledChart()), Scan::NotAChartPage },
+                 { "Landscape", PrintedPicture(printer, Landscape()), Scan::NotAChartPage },
+                 { "Portrait", PrintedPicture(printer, Portrait()), Scan::NotAChartPage },
+                 { "DarkToLight", PrintedPicture(printer, DarkToLight()), Scan::NotAChartPage },
+                 { "LightToDark", Turned(PrintedPicture(printer, DarkToLight())), Scan::NotAChartPage },
+                 { "DarkToLightAcross", PrintedPicture(printer, DarkToLight(true)), Scan::NotAChartPage },
+                 { "Blank", PrintedPicture(printer, Canvas()), Scan::NotAChartPage } };
+    }
 
-const FlatbedModel kSquare = Lying(0.0, 0.0, 0.0, 1);
-// A few millimetres off the corner, slightly turned, a noisy scanner.
-const FlatbedModel kCareless = Lying(0.18, 0.12, -0.6, 4);
+    Scan ScanSheet(const QImage& paper, int page)
+    {
+        ScannerHandle scanner(FlatbedScanner(paper, Bed(GetParam()), seed_++));
+        return chart_.ScanPage(scanner, page);
+    }
 
-const SheetCase kSheets[] = {
-    { "Page1", 0, false, 0, kSquare, Scan::Complete },
-    { "Page2", 1, false, 1, kSquare, Scan::Complete },
-    { "Page1Careless", 0, false, 0, kCareless, Scan::Complete },
-    { "Page2Careless", 1, false, 1, kCareless, Scan::Complete },
-    { "Page2ForPage1", 1, false, 0, kSquare, Scan::OtherPage },
-    { "Page1ForPage2", 0, false, 1, kCareless, Scan::OtherPage },
-    { "Page1Turned", 0, true, 0, kSquare, Scan::Turned },
-    { "Page2Turned", 1, true, 1, kSquare, Scan::Turned },
-    { "Page2TurnedCareless", 1, true, 1, kCareless, Scan::Turned },
-    { "Page2TurnedForPage1", 1, true, 0, kSquare, Scan::Turned },
-    { "Page1TurnedForPage2", 0, true, 1, kCareless, Scan::Turned },
-    { "BlankForPage1", 2, false, 0, kSquare, Scan::NotAChartPage },
-    { "BlankForPage2", 2, false, 1, kCareless, Scan::NotAChartPage },
-    { "ForeignChartForPage1", 3, false, 0, kSquare, Scan::NotAChartPage },
-    { "ForeignChartForPage2", 3, false, 1, kCareless, Scan::NotAChartPage },
+    // The wrong sheets for `page`, the chart's pages first.
+    std::vector<Sheet> WrongSheets(int page, const std::vector<Sheet>& foreign) const
+    {
+        const QImage& asked = pages_[std::size_t(page)];
+        const QImage& other = pages_[std::size_t(1 - page)];
+        std::vector<Sheet> sheets { { "OtherPage", other, Scan::OtherPage },
+                                    { "Turned", Turned(asked), Scan::Turned },
+                                    { "OtherPageTurned", Turned(other), Scan::Turned } };
+        for (const Sheet& sheet : foreign) sheets.push_back(sheet);
+        return sheets;
+    }
+
+    // Where the sink sees the label line of a sheet.
+    LabelPlace LabelOf(const QImage& paper)
+    {
+        MeasuredCube sheet;
+        sheet.CreateRgb(9);
+        sheet.SetLayout(PatchChart::kColumns, PatchChart::kRows);
+        ChartSheetSink sink(&sheet);
+        ScannerHandle scanner(FlatbedScanner(paper, Bed(GetParam()), seed_++));
+        scanner.SetResolution(IntPair(120, 120));
+        scanner.Scan(sink);
+        return sink.Label();
+    }
+
+    int MeasuredOnPage(int page) const
+    {
+        const int first = page * PatchChart::kPatchesPerPage;
+        return chart_.Measured().CountMeasured(first, first + PatchChart::PatchesOnPage(page));
+    }
+
+    PatchChart chart_;
+    std::vector<QImage> pages_;
+    unsigned seed_ = 11;
 };
 
-class SheetCheck : public ::testing::TestWithParam<SheetCase> { };
-
-TEST_P(SheetCheck, OnlyTheRightPageIsMeasured)
+TEST_P(ChartPages, BothPagesAreTakenAndEveryWrongSheetIsToldForWhatItIs)
 {
-    const SheetCase& c = GetParam();
-    QImage paper = c.sheet < 2 ? Printed()[std::size_t(c.sheet)] : c.sheet == 2 ? BlankPaper() : ForeignChart();
-    if (c.turned) paper = Turned(paper);
-    PatchChart chart;
-    if (c.askedPage == 1) {
-        // Page 1 came first, as the wizard asks.
-        ScannerHandle first(FlatbedScanner(Printed()[0], kSquare, 3));
-        ASSERT_EQ(Scan::Complete, chart.ScanPage(first, 0));
+    // Asked for page 1 first, as the wizard does; a refused sheet leaves the
+    // page to scan again.
+    const std::vector<Sheet> foreign = ForeignSheets();
+    for (const Sheet& sheet : WrongSheets(0, foreign)) {
+        EXPECT_EQ(sheet.expected, ScanSheet(sheet.paper, 0)) << sheet.name << " for page 1";
+        EXPECT_EQ(0, MeasuredOnPage(0)) << sheet.name << " for page 1";
     }
-    ScannerHandle scanner(FlatbedScanner(paper, c.bed, 11));
-    EXPECT_EQ(c.expected, chart.ScanPage(scanner, c.askedPage));
-    const int first = c.askedPage * PatchChart::kPatchesPerPage;
-    const int patches = PatchChart::PatchesOnPage(c.askedPage);
-    // Only the right page is taken; anything else leaves the page to scan again.
-    EXPECT_EQ(c.expected == Scan::Complete ? patches : 0, chart.Measured().CountMeasured(first, first + patches));
-    if (c.askedPage == 1) {
-        EXPECT_EQ(PatchChart::kPatchesPerPage, chart.Measured().CountMeasured(0, first));
+    ASSERT_EQ(Scan::Complete, ScanSheet(pages_[0], 0)) << "page 1";
+    EXPECT_EQ(PatchChart::PatchesOnPage(0), MeasuredOnPage(0));
+
+    for (const Sheet& sheet : WrongSheets(1, foreign)) {
+        EXPECT_EQ(sheet.expected, ScanSheet(sheet.paper, 1)) << sheet.name << " for page 2";
+        EXPECT_EQ(0, MeasuredOnPage(1)) << sheet.name << " for page 2";
+        EXPECT_EQ(PatchChart::PatchesOnPage(0), MeasuredOnPage(0)) << sheet.name << " for page 2";
     }
+    ASSERT_EQ(Scan::Complete, ScanSheet(pages_[1], 1)) << "page 2";
+    EXPECT_TRUE(chart_.Measured().IsComplete());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sheets, SheetCheck, ::testing::ValuesIn(kSheets),
-                         [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
+// The label line is seen below the patches of either page, and above them
+// when the page is turned; no patch counts as the label, however red.
+TEST_P(ChartPages, TheLabelLineIsSeenWhereThePageLaysIt)
+{
+    for (int page = 0; page < 2; ++page) {
+        EXPECT_EQ(LabelPlace::AtEnd, LabelOf(pages_[std::size_t(page)])) << "page " << page + 1;
+        EXPECT_EQ(LabelPlace::AtStart, LabelOf(Turned(pages_[std::size_t(page)]))) << "page " << page + 1;
+    }
+    // An orange sun near the top of a photo is no label.
+    EXPECT_EQ(LabelPlace::Unseen, LabelOf(PrintedPicture(GetParam().printer, Landscape())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ChartPages, ::testing::ValuesIn(kDevices),
+                         [](const ::testing::TestParamInfo<Devices>& info) { return std::string(info.param.name); });
 
 }

@@ -89,36 +89,114 @@ private:
     std::vector<TextCall> texts_;
 };
 
-// A printer's colour response: input values to the colour on paper, with a
-// paper white, a black floor and some cross-talk between the inks.
+// A printer's colour response: input values to the colour on paper (in
+// linear light), with a paper white, a black floor and some cross-talk
+// between the inks. The defaults are the project's usual test printer; the
+// other members make the printers that real users have.
 struct PrinterModel {
     Rgb paper { 246, 241, 232 };
     Rgb black { 34, 30, 40 };
+    double gamma = 1.7;
+    // How much of each channel comes from the channel itself, the next one
+    // and the one after (red, green, blue in a ring). Gamma and mix make an
+    // additive printer.
+    std::array<double, 3> mix { 0.82, 0.12, 0.06 };
+    // Per channel, midtones pulled down (above 1) or lifted (below 1): a cast.
+    std::array<double, 3> cast { 1.0, 1.0, 1.0 };
+    // A subtractive printer instead: cyan, magenta and yellow inks laid as
+    // much as the input lacks, spread by dot gain, that also absorb some of
+    // the other two colours.
+    bool subtractive = false;
+    double dotGain = 0.0;  // coverage added at 50 %
+    double unwanted = 0.0; // a scale for each ink's absorption of the other colours
+    // Every printed colour a little off, up to +-patchNoise levels, as ink
+    // laid unevenly (it does not average away over a patch).
+    int patchNoise = 0;
+    unsigned noiseSeed = 0;
 
     Rgb Print(const Rgb& in) const
     {
         double lin[3];
-        for (int c = 0; c < 3; ++c) lin[c] = std::pow(in[c] / 255.0, 1.7);
+        if (subtractive)
+            Subtract(in, lin);
+        else
+            Mix(in, lin);
         Rgb out {};
         for (int c = 0; c < 3; ++c) {
-            const double mixed = 0.82 * lin[c] + 0.12 * lin[(c + 1) % 3] + 0.06 * lin[(c + 2) % 3];
-            out[c] = static_cast<int>(std::lround(black[c] + (paper[c] - black[c]) * mixed));
+            const double toned = std::pow(lin[c], cast[std::size_t(c)]);
+            out[c] = static_cast<int>(std::lround(black[c] + (paper[c] - black[c]) * toned));
+        }
+        if (patchNoise > 0) {
+            std::seed_seq seed { noiseSeed, unsigned(in[0]), unsigned(in[1]), unsigned(in[2]) };
+            std::mt19937 random(seed);
+            std::uniform_int_distribution<int> jitter(-patchNoise, patchNoise);
+            for (int& v : out) v = std::clamp(v + jitter(random), 0, 255);
         }
         return out;
     }
+
+private:
+    void Mix(const Rgb& in, double lin[3]) const
+    {
+        double own[3];
+        for (int c = 0; c < 3; ++c) own[c] = std::pow(in[c] / 255.0, gamma);
+        for (int c = 0; c < 3; ++c) lin[c] = mix[0] * own[c] + mix[1] * own[(c + 1) % 3] + mix[2] * own[(c + 2) % 3];
+    }
+
+    void Subtract(const Rgb& in, double lin[3]) const
+    {
+        // Absorption of ink k (cyan, magenta, yellow) in channel c.
+        const double absorbs[3][3] = {
+            { 1.0, 0.25 * unwanted, 0.10 * unwanted },
+            { 0.10 * unwanted, 1.0, 0.35 * unwanted },
+            { 0.02 * unwanted, 0.10 * unwanted, 1.0 },
+        };
+        double cover[3];
+        for (int k = 0; k < 3; ++k) {
+            const double a = 1.0 - in[k] / 255.0;
+            cover[k] = std::min(1.0, a + 4.0 * dotGain * a * (1.0 - a));
+        }
+        for (int c = 0; c < 3; ++c) {
+            double reflected = 1.0;
+            for (int k = 0; k < 3; ++k) reflected *= 1.0 - cover[k] * absorbs[k][c];
+            lin[c] = std::max(0.0, reflected);
+        }
+    }
 };
 
-// A scanner's own response to the colour on paper.
+// A scanner's own response to the colour on paper: per channel a tone curve
+// from its black to its white (read where the paper is `whiteAt`), after the
+// colour filters let some of the neighbouring channels through (in linear
+// light: red and blue each see `near` of green and `far` of each other, green
+// sees `near` of both).
 struct ScannerModel {
-    ScannerModel()
+    ScannerModel() : ScannerModel(3, 252, { 255, 255, 255 }) { }
+    ScannerModel(int black, int white, Rgb whiteAt, double gamma = 0.9, double near = 0.0, double far = 0.0)
+        : near_(near), far_(far)
     {
         for (int c = 0; c < 3; ++c)
-            for (int v = 0; v < 256; ++v)
-                table[c][v] = static_cast<int>(std::lround(3.0 + 249.0 * std::pow(v / 255.0, 0.9 + 0.04 * c)));
+            for (int v = 0; v < 256; ++v) {
+                const double x = std::min(1.0, v / double(whiteAt[std::size_t(c)]));
+                table[c][v]
+                    = static_cast<int>(std::lround(black + double(white - black) * std::pow(x, gamma + 0.04 * c)));
+            }
     }
-    Rgb See(const Rgb& paper) const { return { table[0][paper[0]], table[1][paper[1]], table[2][paper[2]] }; }
+    Rgb See(const Rgb& paper) const
+    {
+        Rgb lit = paper;
+        if (near_ > 0 || far_ > 0) {
+            const double r = paper[0], g = paper[1], b = paper[2];
+            lit[0] = static_cast<int>(std::lround((1 - near_ - far_) * r + near_ * g + far_ * b));
+            lit[1] = static_cast<int>(std::lround((1 - 2 * near_) * g + near_ * r + near_ * b));
+            lit[2] = static_cast<int>(std::lround((1 - near_ - far_) * b + near_ * g + far_ * r));
+        }
+        return { table[0][lit[0]], table[1][lit[1]], table[2][lit[2]] };
+    }
 
     int table[3][256];
+
+private:
+    double near_, far_;
 };
 
 // Letter paper out of a printer at 300 dpi whose printable area starts at an
@@ -145,7 +223,9 @@ public:
         const QImage& page = surface_->Image();
         std::unordered_map<std::uint32_t, Rgb> printed; // the page has few distinct colours
         const int ox = static_cast<int>(kOffsetX * kDpi), oy = static_cast<int>(kOffsetY * kDpi);
-        for (int y = 0; y < paper.height(); ++y)
+        for (int y = 0; y < paper.height(); ++y) {
+            std::uint32_t lastKey = 0xffffffff; // pixels come in runs of one colour
+            Rgb last {};
             for (int x = 0; x < paper.width(); ++x) {
                 const int px = x - ox, py = y - oy;
                 const bool inside = px >= 0 && py >= 0 && px < page.width() && py < page.height();
@@ -155,10 +235,15 @@ public:
                 }
                 const Rgb in = PixelOf(page, px, py);
                 const std::uint32_t key = std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]);
-                auto found = printed.find(key);
-                if (found == printed.end()) found = printed.emplace(key, model_.Print(in)).first;
-                SetPixel(paper, x, y, found->second);
+                if (key != lastKey) {
+                    auto found = printed.find(key);
+                    if (found == printed.end()) found = printed.emplace(key, model_.Print(in)).first;
+                    lastKey = key;
+                    last = found->second;
+                }
+                SetPixel(paper, x, y, last);
             }
+        }
         texts_.push_back(surface_->Texts());
         pages_.push_back(std::move(paper));
         surface_.reset();
@@ -272,9 +357,12 @@ inline std::unique_ptr<FunctionScanner> FlatbedScanner(const QImage& paper, cons
     constexpr int kDpi = 120;
     const int width = 8 * kDpi;
     const int height = static_cast<int>(10.9 * kDpi);
-    const QImage copy = paper;
+    auto copy = std::make_shared<const QImage>(paper.convertToFormat(QImage::Format_RGB888));
     auto random = std::make_shared<std::mt19937>(seed);
     return std::make_unique<FunctionScanner>(width, height, IntPair(kDpi), [=](int y, std::vector<Rgb>& line) {
+        const uchar* bits = copy->constBits();
+        const qsizetype bytesPerLine = copy->bytesPerLine();
+        const int paperWidth = copy->width(), paperHeight = copy->height();
         const double angle = model.skewDegrees * 3.14159265358979 / 180.0;
         const double cs = std::cos(angle), sn = std::sin(angle);
         std::uniform_int_distribution<int> jitter(-model.noise, model.noise);
@@ -289,10 +377,12 @@ inline std::unique_ptr<FunctionScanner> FlatbedScanner(const QImage& paper, cons
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int px = cx + dx, py = cy + dy;
-                    const Rgb seen = px >= 0 && py >= 0 && px < copy.width() && py < copy.height()
-                        ? PixelOf(copy, px, py)
-                        : model.lid;
-                    for (int c = 0; c < 3; ++c) sum[c] += seen[c];
+                    if (px >= 0 && py >= 0 && px < paperWidth && py < paperHeight) {
+                        const uchar* seen = bits + std::ptrdiff_t(py) * bytesPerLine + px * 3;
+                        for (int c = 0; c < 3; ++c) sum[c] += seen[c];
+                    } else {
+                        for (int c = 0; c < 3; ++c) sum[c] += model.lid[std::size_t(c)];
+                    }
                 }
             const Rgb blurred { sum[0] / 9, sum[1] / 9, sum[2] / 9 };
             Rgb out = model.response.See(blurred);
