@@ -438,7 +438,8 @@ protected:
             names.push_back(kNames[mode]);
             const auto record = RecordOfMode(mode);
             records.write(reinterpret_cast<const char*>(record.data()), std::streamsize(record.size()));
-            const auto bytes = SettingsOfMode(mode).Bytes();
+            const platform::DevModeRecord settingsRecord = SettingsOfMode(mode);
+            const auto bytes = settingsRecord.Bytes();
             settings.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         }
         std::ofstream(printer / "doc.mod", std::ios::binary | std::ios::trunc) << datatree::WriteModeNames(names);

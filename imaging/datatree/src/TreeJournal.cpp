@@ -1,7 +1,5 @@
 #include "imaging/TreeJournal.h"
 
-#include "imaging/DataLog.h"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
@@ -212,10 +210,7 @@ Outcome RecoverTree(const std::filesystem::path& dataFolder)
         if (Exists(folder))
             if (Outcome synced = SyncFolder(folder); !synced) return synced;
     if (::unlink(journalPath.c_str()) != 0 && errno != ENOENT) return Failure("unlink", journalPath, errno);
-    if (Outcome synced = SyncFolder(dataFolder); !synced) return synced;
-    qCInfo(lcDataTree, "a change of the profile tree cut short was %s (%zu steps)",
-           journal.committed ? "finished" : "undone", journal.steps.size());
-    return Outcome::Done();
+    return SyncFolder(dataFolder);
 }
 
 }
