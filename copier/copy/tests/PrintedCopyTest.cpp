@@ -520,6 +520,45 @@ TEST_F(ModeDeletedWhileOpen, AModeThatWentAwayIsToldAndNothingIsPrinted)
     EXPECT_EQ(MediaType(1).Record(), "Papel C");
 }
 
+// The copy job's worker finds the mode gone: the listener of the mode names
+// is called there and hands the change to the GUI thread, as the set-up
+// page does.
+TEST_F(ModeDeletedWhileOpen, AModeGoneFoundOnAWorkerReachesTheGuiThread)
+{
+    const Document document = Document::Make(200, 150);
+    PlaceDocument(Source::Driver, document, 100);
+    WritePair({ 0, 1, 2 });
+    PrinterDevice printer;
+    CScanArea area("doc.dat");
+    printer.SetProfileName(area.GetModelName());
+    ASSERT_TRUE(printer.SetMediaType(MediaType(2)));
+    int shownOnTheGuiThread = 0;
+    QObject context;
+    printer.SetMediaNamesListener([&context, &shownOnTheGuiThread] {
+        QMetaObject::invokeMethod(
+            &context, [&shownOnTheGuiThread] { ++shownOnTheGuiThread; }, Qt::QueuedConnection);
+    });
+    WritePair({ 0, 1 });
+    CProgressBar bar;
+    std::atomic<bool> done { false };
+    std::thread worker([&] {
+        {
+            ScannerHandle handle(OpenScanner(Source::Driver));
+            PrintSink sink(nullptr, &area, &printer, &bar, 1.0, handle.IsGray(), true);
+            ScanForCopy(handle, sink, document, 100, 100);
+        }
+        // The sink's dialog went on the GUI thread.
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((!done || shownOnTheGuiThread == 0) && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    worker.join();
+    EXPECT_EQ(shownOnTheGuiThread, 1);
+    EXPECT_EQ(errorReasons_, std::vector<std::string> { ModeGoneText("Papel C") });
+    EXPECT_FALSE(Page(1)) << "nothing was printed";
+}
+
 TEST_F(PrintedCopy, ADriverPageThatEndsEarlyPrintsItsLines)
 {
     constexpr int kLines = 61;
