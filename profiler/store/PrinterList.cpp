@@ -124,9 +124,3 @@ std::optional<platform::DevModeRecord> GetPrinterDevMode(const std::string& name
     if (!record || record->Size() == 0) return std::nullopt;
     return record;
 }
-
-std::string GetPreselectedPrinterName(platform::Spooler& spooler)
-{
-    platform::EnsureDefaultPrinterEntry(spooler);
-    return GetDefaultPrinterName();
-}

@@ -1,5 +1,6 @@
 #include "WizardData.h"
 
+#include "PreselectedPrinter.h"
 #include "PrinterOptionsDialog.h"
 #include "TintoraApp.h"
 

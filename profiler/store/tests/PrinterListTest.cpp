@@ -1,4 +1,5 @@
 #include "PrinterList.h"
+#include "PreselectedPrinter.h"
 
 #include "PrinterDriver.h"
 #include "platform/PrinterCapabilities.h"
