@@ -51,6 +51,32 @@ void ShowCopyErrorBox(QWidget* owner, std::string_view reason)
     platform::runOnUi([owner, reason] { ExecFailureBox(owner, kCopyErrorText, reason); });
 }
 
+std::string ModeGoneText(std::string_view modeName)
+{
+    return "El modo \"" + std::string(modeName)
+        + "\" ya no existe para esta impresora y este escáner: otro programa lo ha borrado. No se ha copiado "
+          "nada. La lista de modos se ha leído de nuevo; elija un modo y copie otra vez.";
+}
+
+void ShowModeGoneBox(QWidget* owner, std::string_view modeName)
+{
+    const std::string text = ModeGoneText(modeName);
+    LogCopyFailure("copy refused", text);
+    CopyErrorBoxHook hook;
+    {
+        const std::lock_guard lock(hookMutex);
+        hook = Hook();
+    }
+    if (hook) {
+        hook(owner, text);
+        return;
+    }
+    platform::runOnUi([owner, &text] {
+        QMessageBox box(QMessageBox::Warning, FromUtf8(kCopyErrorCaption), FromUtf8(text), QMessageBox::Ok, owner);
+        box.exec();
+    });
+}
+
 CopyErrorBoxHook SetCopyErrorBoxHookForTesting(CopyErrorBoxHook hook)
 {
     const std::lock_guard lock(hookMutex);

@@ -17,6 +17,12 @@ inline constexpr std::string_view kCopyErrorCaption = "Copiva";
 // worker waits for the user's OK). `owner` may be null.
 void ShowCopyErrorBox(QWidget* owner, std::string_view reason);
 
+// The mode chosen went away from the data tree (another program deleted
+// it) since the list was shown: the warning box captioned "Copiva" names it;
+// through the test hook like the error box, with the box's text as reason.
+void ShowModeGoneBox(QWidget* owner, std::string_view modeName);
+std::string ModeGoneText(std::string_view modeName);
+
 // Tells the log, category "copiva.copy", "<failed>: <reason>".
 void LogCopyFailure(std::string_view failed, std::string_view reason);
 // The warning box captioned "Copiva" with `text`, and `reason` as its

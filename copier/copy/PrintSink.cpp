@@ -29,6 +29,20 @@ namespace {
 constexpr const char* kMultiplePrintError = "multiple print error";
 constexpr const char* kMultiplePrintCancelled = "multiple print cancelled";
 
+// The tree's shared lock for one copy's reading; without it (another
+// program keeps the tree longer than a reader waits) each reader tries on
+// its own and tells what it could not read.
+std::optional<datatree::ProfileTreeLock> LockTreeForCopy()
+{
+    auto lock = datatree::ProfileTreeLock::Take(datatree::ProfileTreeLock::Kind::Shared,
+                                                datatree::ProfileTreeLock::kReaderPatience);
+    if (!lock) {
+        LogCopyFailure("the profile tree is not readable now", lock.Reason());
+        return std::nullopt;
+    }
+    return std::move(*lock);
+}
+
 // Rows top row first into `out`, bottom row first: a bitmap of positive
 // height stores its bottom row first.
 void TurnRows(const unsigned char* top, std::size_t stride, int rows, std::vector<unsigned char>& out)
@@ -42,10 +56,13 @@ void TurnRows(const unsigned char* top, std::size_t stride, int rows, std::vecto
 
 PrintSink::PrintSink(QWidget* parent, CScanArea* scanArea, PrinterDevice* printer, CProgressBar* progress, double scale,
                      bool grey, bool cancelDialog)
-    : grey_(grey), scanArea_(scanArea), printer_(printer),
+    : grey_(grey), scanArea_(scanArea), printer_(printer), treeLock_(LockTreeForCopy()),
+      goneMode_(printer ? printer->ReadChosenModeAgain() : std::nullopt),
       job_(std::make_unique<PrintJob>(printer, parent, cancelDialog)), chain_(BuildColorTransforms()), scale_(scale),
       progress_(progress)
 {
+    // The names and the records were read of one moment.
+    treeLock_.reset();
     done_ = false;
 }
 
@@ -79,6 +96,10 @@ std::unique_ptr<ColorTransform> PrintSink::BuildColorTransforms() const
 bool PrintSink::Begin(ScanStrip* strip)
 {
     done_ = false;
+    if (goneMode_) {
+        ShowModeGoneBox(nullptr, *goneMode_);
+        return false;
+    }
     platform::DeviceContext* dc = printer_ ? printer_->GetDC() : nullptr;
     const IntRect area = strip->GetArea();
     std::string refusal;

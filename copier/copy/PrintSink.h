@@ -6,8 +6,11 @@
 #include "imaging/ScanSink.h"
 #include "platform/DeviceContext.h"
 
+#include "imaging/ProfileTreeLock.h"
+
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,10 @@ public:
     // `cancelDialog` shows the print cancel dialog over `parent`. The chain
     // is built from the copy settings, the printer's profile folder and media
     // type and the scan area's scanner model; a grey scan never reads a profile.
+    // The mode chosen is found by its name in the mode names read now, and
+    // its settings and profile records are read at the index it has now, all
+    // under one shared lock of the data tree; a mode that went away is told
+    // by Begin, which then prints nothing.
     PrintSink(QWidget* parent, CScanArea* scanArea, PrinterDevice* printer, CProgressBar* progress, double scale,
               bool grey, bool cancelDialog);
     ~PrintSink() override;
@@ -84,6 +91,8 @@ public:
 
     // The last line of the page has been printed.
     bool IsDone() const { return done_; }
+    // The mode chosen was no longer in the data tree when the copy began.
+    bool ModeWentAway() const { return goneMode_.has_value(); }
     // The announced image of the scan; 0 x 0 before Begin.
     int ImageWidth() const { return imageWidth_; }
     int ImageHeight() const { return imageHeight_; }
@@ -105,6 +114,10 @@ private:
     bool grey_;
     CScanArea* scanArea_;
     PrinterDevice* printer_;
+    // Held from the reading of the mode names to the chain's records, then
+    // let go in the constructor.
+    std::optional<datatree::ProfileTreeLock> treeLock_;
+    std::optional<std::string> goneMode_;
     std::unique_ptr<PrintJob> job_;
     std::unique_ptr<ColorTransform> chain_;
     double scale_;

@@ -64,8 +64,8 @@ std::string TeeSink::CacheFault() const
 void TeeSink::PrintCopy(std::istream& in, int x, int y, bool showDialog, QWidget* parent)
 {
     // A cancel during the first copy ends the copies silently, whatever the
-    // cache holds.
-    if (Job().PumpMessages()) {
+    // cache holds; so does a mode that went away, which Begin told.
+    if (ModeWentAway() || Job().PumpMessages()) {
         AbortJob();
         throw ScannerCancelException("multiple print cancelled");
     }

@@ -12,6 +12,7 @@
 #include "platform/Spooler.h"
 #include "scanner/ScannerListLoader.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 
 #include <QLabel>
@@ -65,6 +66,19 @@ CDeviceSetupPanel::CDeviceSetupPanel(CScanArea* scanArea, PrinterDevice* printer
                                      DeviceSetupServices services)
     : TabPageBase(254, parent), scanArea_(scanArea), printer_(printer), services_(std::move(services))
 {
+    // A copy that found the mode names changed shows them; it may read them
+    // on a worker, and the buttons change on the GUI thread.
+    if (printer_) {
+        const QPointer<CDeviceSetupPanel> panel(this);
+        printer_->SetMediaNamesListener([panel] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [panel] {
+                    if (panel) panel->UpdateControls();
+                },
+                Qt::QueuedConnection);
+        });
+    }
 }
 
 bool CDeviceSetupPanel::Create()
@@ -339,6 +353,9 @@ void CDeviceSetupPanel::OnMediaType(int index) { printer_->SetMediaType(MediaTyp
 
 void CDeviceSetupPanel::Refresh()
 {
+    // The mode names read again, as the profile builder may have changed
+    // them; the buttons below show what was read.
+    printer_->SetProfileName(scanArea_->GetModelName());
     PaperIndex defaultPaper;
     printer_->GetDefaultPaper(defaultPaper);
     int entry = paperList_->GetCount() > 0 ? 0 : -1;

@@ -36,10 +36,13 @@ StoreError DamagedPair(const std::string& what, const std::string& details)
 // (every later mode would be read with another mode's records).
 void CheckPair(const std::filesystem::path& stem, const CModeNode& mode)
 {
-    const std::string prefix = stem.string();
-    const std::string modFile = prefix + std::string(kModeNamesExtension);
-    const std::string datFile = prefix + std::string(kProfileExtension);
-    const std::string dmFile = prefix + std::string(kSettingsExtension);
+    // Found in whatever case, as the copier finds them.
+    const auto inPair = [&stem](std::string_view extension) {
+        return platform::ResolvePath(stem.parent_path(), stem.filename().string() + std::string(extension)).string();
+    };
+    const std::string modFile = inPair(kModeNamesExtension);
+    const std::string datFile = inPair(kProfileExtension);
+    const std::string dmFile = inPair(kSettingsExtension);
     const auto names = ReadWholeFile(modFile);
     const std::vector<std::string> lines = names ? ParseModeNames(*names, names->size()) : std::vector<std::string>();
     const auto profiles = ReadWholeFile(datFile);

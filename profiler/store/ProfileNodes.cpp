@@ -15,9 +15,12 @@ namespace {
 
 using namespace datatree;
 
+// The pair's file of this extension: the one on the disk in whatever case
+// (as Windows found it), else the name as written.
 std::filesystem::path WithExtension(const CPathString& path, std::string_view extension)
 {
-    return std::filesystem::path(path.GetStem() + std::string(extension));
+    const std::filesystem::path file(path.GetStem() + std::string(extension));
+    return platform::ResolvePath(file.parent_path(), file.filename().string());
 }
 
 std::vector<std::string> ReadModeLines(const std::filesystem::path& modFile)
@@ -69,7 +72,7 @@ void CProfileNode::Delete()
     if (lines.empty())
         change.RemoveFile(index);
     else
-        change.ReplaceFile(index, WriteModeNames(lines), index.string() + ".new");
+        change.ReplaceFile(index, WriteModeNames(lines), TreeChange::TemporaryFor(index));
     change.Commit();
 }
 
@@ -172,7 +175,8 @@ void CScannerNode::Open(const CPathString& path)
 {
     path_ = path;
     ScannerCapsRecord record;
-    const auto text = ReadWholeFile(GetScannersFolder() / (path.GetFileName() + std::string(kProfileExtension)));
+    const auto text = ReadWholeFile(
+        platform::ResolvePath(GetScannersFolder(), path.GetFileName() + std::string(kProfileExtension)));
     if (!text || !ParseScannerFile(*text, record)) {
         twain_ = false;
         return;
@@ -251,7 +255,7 @@ void CPrinterNode::Open(const CPathString& folder)
 {
     path_ = folder;
     name_.clear();
-    const auto text = ReadWholeFile(folder.Path() / kCapsFileName);
+    const auto text = ReadWholeFile(platform::ResolvePath(folder.Path(), kCapsFileName));
     PrinterCaps caps;
     if (text && ParsePrinterCaps(*text, caps)) {
         name_ = caps.name;
@@ -264,11 +268,11 @@ void CPrinterNode::Save(const CPathString& folder, TreeChange& change)
     path_ = folder;
     const std::filesystem::path path = folder.Path();
     change.MakeFolders(path);
-    const std::filesystem::path caps = path / kCapsFileName;
+    const std::filesystem::path caps = platform::ResolvePath(path, kCapsFileName);
     const std::string text = WriteCapsFile(driver_);
     const auto current = ReadWholeFile(caps);
     if (current && std::equal(current->begin(), current->end(), text.begin(), text.end())) return;
-    change.ReplaceFile(caps, text, path / "caps.new");
+    change.ReplaceFile(caps, text, TreeChange::TemporaryFor(caps));
 }
 
 void CPrinterNode::LoadScanners()
@@ -291,23 +295,21 @@ void CPrinterNode::Delete()
         throw StoreError("La carpeta de esta impresora no está en el árbol de perfiles; no se ha borrado.",
                          path_.empty() ? std::string("(sin carpeta)") : std::string(path_));
     // Every file of the folder goes, so the pairs go whatever their files
-    // hold.
+    // hold; caps.dat first, so that a folder cut short is not listed.
     children_.clear();
-    StoreFileSystem& fileSystem = ActiveStoreFileSystem();
-    auto remove = [&](const std::filesystem::path& file) {
-        if (auto error = fileSystem.RemoveFile(file)) throw StoreError::FromSystem("No se puede borrar", file, error);
-    };
-    if (std::filesystem::exists(folder / kCapsFileName)) remove(folder / kCapsFileName);
+    TreeChange change;
+    const std::filesystem::path caps = platform::ResolvePath(folder, kCapsFileName);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(caps, error))) change.RemoveFile(caps);
     CDirEntryIterator entries(folder);
-    for (std::string name; entries.Next(name);) {
-        std::error_code error;
-        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / name, error)))
-            remove(folder / name);
-    }
+    for (std::string name; entries.Next(name);)
+        if (folder / name != caps
+            && std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / name, error)))
+            change.RemoveFile(folder / name);
     // A folder that still holds folders of its own (an installation's
     // settings) stays; nothing lists it without its caps.dat.
-    if (auto error = fileSystem.RemoveFolder(folder); error && error != std::errc::directory_not_empty)
-        throw StoreError::FromSystem("No se puede borrar la carpeta", folder, error);
+    change.RemoveFolder(folder);
+    change.Commit();
 }
 
 // --- iterators ----------------------------------------------------------
@@ -351,7 +353,7 @@ bool CScannerFileIterator::Accepts(const std::string& name) const
 
 bool CPrinterFolderIterator::Accepts(const std::string& name) const
 {
-    std::ifstream caps(root_ / name / kCapsFileName, std::ios::binary);
+    std::ifstream caps(platform::ResolvePath(root_ / name, kCapsFileName), std::ios::binary);
     std::string first;
     return caps && ReadLine(caps, first) && first == kVersion2Mark;
 }

@@ -77,6 +77,17 @@ std::error_code DiskFileSystem::RemoveFolder(const std::filesystem::path& folder
     return ::rmdir(folder.c_str()) == 0 ? std::error_code() : LastError();
 }
 
+std::error_code DiskFileSystem::SyncFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return LastError();
+    std::error_code result;
+    // A file system that cannot sync a folder keeps its renames all the same.
+    if (::fsync(fd) != 0 && errno != EINVAL) result = LastError();
+    ::close(fd);
+    return result;
+}
+
 StoreFileSystem& ActiveStoreFileSystem() { return *ActivePointer(); }
 
 ScopedStoreFileSystemForTesting::ScopedStoreFileSystemForTesting(StoreFileSystem& fileSystem)

@@ -25,6 +25,8 @@ public:
     virtual std::error_code RemoveFile(const std::filesystem::path& file) = 0;
     // An empty folder only.
     virtual std::error_code RemoveFolder(const std::filesystem::path& folder) = 0;
+    // The renames and removals in `folder` made durable.
+    virtual std::error_code SyncFolder(const std::filesystem::path& folder) = 0;
 };
 
 // The file system of this machine, through checked POSIX calls.
@@ -37,6 +39,7 @@ public:
     std::error_code Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
     std::error_code RemoveFile(const std::filesystem::path& file) override;
     std::error_code RemoveFolder(const std::filesystem::path& folder) override;
+    std::error_code SyncFolder(const std::filesystem::path& folder) override;
 };
 
 // The file system the store uses: the disk, unless a test put its own in.

@@ -123,7 +123,8 @@ int CDeleteModePage::DeleteSelectedTreeItem()
     } else {
         SubstituteArgs1(question, "¿Borrar todos los escáneres y modos para la impresora %1?", Text(item));
     }
-    if (!services_.askYesNo(this, question)) return 0;
+    // The end may have been asked for while the question was shown.
+    if (!services_.askYesNo(this, question) || data_.ending) return 0;
     if (parentItem) {
         if (CModeTree::NodeOf(parentItem)->RemoveChild(node) == 0)
             throw StoreError("'" + node->GetName() + "' no se ha encontrado.");

@@ -282,6 +282,8 @@ int CScanChartPage::OnWizardNext()
             UpdateText();
             return -1;
         }
+        // The end was asked for while the profile was built: nothing begins.
+        if (data_.ending) return -1;
         const StoreResult stored
             = data_.database.CreateMode(data_.printer, data_.scanner, data_.mode, *data_.scannerHandle);
         if (!stored) {

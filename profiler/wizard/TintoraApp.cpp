@@ -51,6 +51,13 @@ void CTintoraApp::CreateSheet()
     QObject::connect(Sheet(), &CWizardSheet::helpRequested, Sheet(), [this] { OnHelp(); });
 }
 
+void CTintoraApp::RequestEnd()
+{
+    data_.ending = true;
+    // Every event loop ends, a box's too.
+    QCoreApplication::exit(0);
+}
+
 void CTintoraApp::OnHelp() { platform::ApplicationWinHelp(Sheet(), platform::HELP_CONTENTS, 0); }
 
 void CTintoraApp::AddPages()

@@ -50,6 +50,10 @@ public:
     void CreateSheet() override;
     void AddPages() override;
     void OnHelp();
+    // The program ends (SIGTERM, SIGINT, SIGHUP), from the GUI thread's event
+    // loop: a change of the tree runs on this thread without one, so it is
+    // whole by then; none begins afterwards. The sheet and its boxes close.
+    void RequestEnd();
 
     WizardData& Data() { return data_; }
     template <typename Page> Page* FindPage() const { return static_cast<Page*>(Sheet()->FindPage(Page::kTemplate)); }

@@ -53,4 +53,6 @@ struct WizardData {
     std::unique_ptr<ScannerHandle> scannerHandle;
     // The list entry that scannerHandle was opened for.
     DetectedScanner openedEntry;
+    // The program is ending (an end signal): no change of the tree begins.
+    bool ending = false;
 };

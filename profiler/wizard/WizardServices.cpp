@@ -1,5 +1,6 @@
 #include "WizardData.h"
 
+#include "PreselectedPrinter.h"
 #include "PrinterOptionsDialog.h"
 #include "TintoraApp.h"
 
@@ -36,7 +37,7 @@ WizardServices WizardServices::Installed()
         EnumeratePrinters(printers);
         return printers;
     };
-    services.defaultPrinterName = [] { return GetDefaultPrinterName(); };
+    services.defaultPrinterName = [] { return GetPreselectedPrinterName(); };
     // One loader for the run: it answers at once with the built-in source and
     // brings the SANE devices later.
     auto loader = std::make_shared<ScannerListLoader>();

@@ -398,6 +398,167 @@ INSTANTIATE_TEST_SUITE_P(Sources, PrintedCopyOfOneScan,
                                            Copy { "DriverZoomed", Source::Driver, 100, 200, false }),
                          [](const ::testing::TestParamInfo<Copy>& info) { return std::string(info.param.name); });
 
+// The copier open while the profile builder deletes "Papel A" of the modes
+// A, B and C: a copy with "Papel B" chosen reads B's records at the index B
+// has now; one with "Papel A" chosen tells that it went away, prints
+// nothing, and the list shows what is left.
+class ModeDeletedWhileOpen : public PrintedCopy {
+protected:
+    static std::vector<std::uint8_t> RecordOfMode(int mode)
+    {
+        std::vector<std::uint8_t> record = TurningProfileRecord();
+        for (int r = 0; r < 9; ++r)
+            for (int g = 0; g < 9; ++g)
+                for (int b = 0; b < 9; ++b) {
+                    const std::size_t at = datatree::ProfileNodeOffset(r, g, b);
+                    for (int c = 0; c < 3; ++c) record[at + c] = std::uint8_t(record[at + c] / 2 + 40 * mode);
+                }
+        return record;
+    }
+    static platform::DevModeRecord SettingsOfMode(int mode)
+    {
+        auto record = platform::ActiveSpooler().DefaultDevMode(platform::kPdfPrinterName);
+        platform::DevMode fields = record->Public();
+        fields.dmMediaType = 100 + std::uint32_t(mode);
+        record->SetPublic(fields);
+        return *record;
+    }
+    // The pair's files holding the modes named, by their number.
+    void WritePair(const std::vector<int>& modes)
+    {
+        const fs::path printer
+            = root_ / "program" / std::string(datatree::kDataFolder) / std::string(datatree::kProfilesFolder) / "pdf";
+        fs::create_directories(printer);
+        std::ofstream(printer / std::string(datatree::kCapsFileName), std::ios::binary)
+            << datatree::WriteCapsFile(platform::kPdfPrinterDriver);
+        std::vector<std::string> names;
+        std::ofstream records(printer / "doc.dat", std::ios::binary | std::ios::trunc);
+        std::ofstream settings(printer / "doc.dm", std::ios::binary | std::ios::trunc);
+        for (const int mode : modes) {
+            names.push_back(kNames[mode]);
+            const auto record = RecordOfMode(mode);
+            records.write(reinterpret_cast<const char*>(record.data()), std::streamsize(record.size()));
+            const platform::DevModeRecord settingsRecord = SettingsOfMode(mode);
+            const auto bytes = settingsRecord.Bytes();
+            settings.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        std::ofstream(printer / "doc.mod", std::ios::binary | std::ios::trunc) << datatree::WriteModeNames(names);
+    }
+    // What a chain makes of a row of greys and colours.
+    static std::vector<std::uint8_t> Corrected(ColorTransform& chain)
+    {
+        std::vector<std::uint8_t> row;
+        for (int i = 0; i < 64; ++i)
+            for (const int c : { i * 4, 255 - i * 4, (i * 37) % 256 }) row.push_back(std::uint8_t(c));
+        chain.Apply(row.data(), int(row.size()), 1);
+        return row;
+    }
+    std::vector<std::uint8_t> CorrectedWithMode(int mode)
+    {
+        const auto record = RecordOfMode(mode);
+        const ProfileRecordReader reader
+            = [&record](std::string_view, std::string_view, int, std::span<std::uint8_t, kProfileRecordSize> out) {
+                  std::copy(record.begin(), record.end(), out.begin());
+                  return true;
+              };
+        ProfileTransform chain("pdf", "doc.dat", 0, ColorChainAdjustments(settings_), reader);
+        return Corrected(chain);
+    }
+
+    static constexpr const char* kNames[] = { "Papel A", "Papel B", "Papel C" };
+};
+
+TEST_F(ModeDeletedWhileOpen, TheChosenModeIsReadByItsNameAtCopyTime)
+{
+    WritePair({ 0, 1, 2 });
+    PrinterDevice printer;
+    CScanArea area("doc.dat");
+    printer.SetProfileName(area.GetModelName());
+    ASSERT_EQ(MediaType::GetCount(), 3);
+    ASSERT_TRUE(printer.SetMediaType(MediaType(1)));
+    ASSERT_EQ(printer.GetSettingsRecord()->Public().dmMediaType, 101u);
+    WritePair({ 1, 2 });
+    CProgressBar bar;
+    PrintSink sink(nullptr, &area, &printer, &bar, 1.0, false, false);
+    EXPECT_FALSE(sink.ModeWentAway());
+    MediaType media(0);
+    printer.GetMediaType(media);
+    EXPECT_EQ(media.Get(), 0) << "Papel B is first now";
+    EXPECT_EQ(media.Record(), "Papel B");
+    EXPECT_EQ(printer.GetSettingsRecord()->Public().dmMediaType, 101u) << "B's settings record";
+    ASSERT_NE(sink.GetColorChain(), nullptr);
+    const auto corrected = Corrected(*const_cast<ColorTransform*>(sink.GetColorChain()));
+    EXPECT_NE(CorrectedWithMode(1), CorrectedWithMode(2)) << "the records tell the modes apart";
+    EXPECT_EQ(corrected, CorrectedWithMode(1)) << "B's profile record";
+}
+
+TEST_F(ModeDeletedWhileOpen, AModeThatWentAwayIsToldAndNothingIsPrinted)
+{
+    const Document document = Document::Make(200, 150);
+    PlaceDocument(Source::Driver, document, 100);
+    WritePair({ 0, 1, 2 });
+    PrinterDevice printer;
+    CScanArea area("doc.dat");
+    printer.SetProfileName(area.GetModelName());
+    ASSERT_TRUE(printer.SetMediaType(MediaType(0)));
+    ASSERT_TRUE(printer.SetResolution(kPrinterDpi));
+    WritePair({ 1, 2 });
+    CProgressBar bar;
+    {
+        ScannerHandle handle(OpenScanner(Source::Driver));
+        PrintSink sink(nullptr, &area, &printer, &bar, 1.0, handle.IsGray(), false);
+        EXPECT_TRUE(sink.ModeWentAway());
+        ScanForCopy(handle, sink, document, 100, 100);
+        EXPECT_FALSE(sink.IsDone());
+    }
+    EXPECT_EQ(errorReasons_, std::vector<std::string> { ModeGoneText("Papel A") });
+    EXPECT_NE(ModeGoneText("Papel A").find("\"Papel A\""), std::string::npos);
+    EXPECT_FALSE(Page(1)) << "nothing was printed";
+    // The list read again: what the builder left.
+    ASSERT_EQ(MediaType::GetCount(), 2);
+    EXPECT_EQ(MediaType(0).Record(), "Papel B");
+    EXPECT_EQ(MediaType(1).Record(), "Papel C");
+}
+
+// The copy job's worker finds the mode gone: the listener of the mode names
+// is called there and hands the change to the GUI thread, as the set-up
+// page does.
+TEST_F(ModeDeletedWhileOpen, AModeGoneFoundOnAWorkerReachesTheGuiThread)
+{
+    const Document document = Document::Make(200, 150);
+    PlaceDocument(Source::Driver, document, 100);
+    WritePair({ 0, 1, 2 });
+    PrinterDevice printer;
+    CScanArea area("doc.dat");
+    printer.SetProfileName(area.GetModelName());
+    ASSERT_TRUE(printer.SetMediaType(MediaType(2)));
+    int shownOnTheGuiThread = 0;
+    QObject context;
+    printer.SetMediaNamesListener([&context, &shownOnTheGuiThread] {
+        QMetaObject::invokeMethod(
+            &context, [&shownOnTheGuiThread] { ++shownOnTheGuiThread; }, Qt::QueuedConnection);
+    });
+    WritePair({ 0, 1 });
+    CProgressBar bar;
+    std::atomic<bool> done { false };
+    std::thread worker([&] {
+        {
+            ScannerHandle handle(OpenScanner(Source::Driver));
+            PrintSink sink(nullptr, &area, &printer, &bar, 1.0, handle.IsGray(), true);
+            ScanForCopy(handle, sink, document, 100, 100);
+        }
+        // The sink's dialog went on the GUI thread.
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((!done || shownOnTheGuiThread == 0) && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    worker.join();
+    EXPECT_EQ(shownOnTheGuiThread, 1);
+    EXPECT_EQ(errorReasons_, std::vector<std::string> { ModeGoneText("Papel C") });
+    EXPECT_FALSE(Page(1)) << "nothing was printed";
+}
+
 TEST_F(PrintedCopy, ADriverPageThatEndsEarlyPrintsItsLines)
 {
     constexpr int kLines = 61;

@@ -237,6 +237,35 @@ TEST(DeviceSetupPanel, ChosenMediaTypeIsWhatTheNextCopyReads)
     EXPECT_EQ(f.CheckedButton(), 0);
 }
 
+// The profile builder changes the modes while the copier is open: RESET
+// reads them again and the buttons show what it read; a copy that finds the
+// chosen mode gone has the buttons show the list it read.
+TEST(DeviceSetupPanel, TheModesTheBuilderChangedShowAfterResetAndAfterACopy)
+{
+    DataTree tree;
+    tree.WriteModes({ "Papel A", "Papel B", "Papel C" });
+    DevicePage f;
+    const auto shown = [&f] {
+        std::vector<std::string> labels;
+        for (int i = 0; i < 6; ++i)
+            if (f.page.MediaButton(i)->isVisible()) labels.push_back(f.page.MediaButton(i)->text().toStdString());
+        return labels;
+    };
+    ASSERT_EQ(shown(), (std::vector<std::string> { "Papel A", "Papel B", "Papel C" }));
+
+    tree.WriteModes({ "Papel B", "Papel C", "Papel D", "Papel E" });
+    f.page.Refresh();
+    EXPECT_EQ(shown(), (std::vector<std::string> { "Papel B", "Papel C", "Papel D", "Papel E" }));
+    EXPECT_EQ(f.CheckedButton(), 0);
+
+    QTest::mouseClick(f.page.MediaButton(2), Qt::LeftButton, {}, QPoint(8, 10));
+    tree.WriteModes({ "Papel B", "Papel C" });
+    EXPECT_EQ(f.printer.ReadChosenModeAgain(), std::optional<std::string>("Papel D"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), (std::vector<std::string> { "Papel B", "Papel C" }));
+    EXPECT_EQ(f.CheckedButton(), 0);
+}
+
 TEST(DeviceSetupPanel, DefaultMediaTypeBeyondTheSixButtonsChecksNone)
 {
     for (const int defaultMedia : { 5, 6, 7 }) {

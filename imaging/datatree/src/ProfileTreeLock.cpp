@@ -1,9 +1,11 @@
 #include "imaging/ProfileTreeLock.h"
 
 #include "imaging/DataFolderReaders.h"
+#include "imaging/TreeJournal.h"
 
 #include "platform/FolderLock.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -57,12 +59,36 @@ platform::Fallible<ProfileTreeLock> ProfileTreeLock::Take(Kind kind, std::chrono
         std::filesystem::create_directories(folder, error);
         if (error) return platform::Outcome::Failed(folder.string() + ": " + error.message());
     }
-    auto locked = platform::LockFolder(
-        folder, kind == Kind::Shared ? platform::FolderLockKind::Shared : platform::FolderLockKind::Exclusive, patience,
-        "another program is changing the profile tree");
-    if (!locked) return locked.Answer();
-    auto held = std::make_unique<Held>(std::move(*locked), kind);
-    return ProfileTreeLock(std::move(held));
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const auto left = [&deadline] {
+        return std::max(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+            std::chrono::milliseconds(0));
+    };
+    // A change cut short by a kill left its journal: the exclusive holder
+    // finishes or undoes it before anything else. A reader reads a change
+    // that was not committed as if it had not begun (the tree's files are
+    // untouched until the commit); a committed one has replaced part of its
+    // files already, so the reader finishes it under the exclusive lock
+    // first, as the dead writer would have: only the state after it is
+    // whole.
+    for (int attempt = 0;; ++attempt) {
+        const bool exclusive = kind == Kind::Exclusive || attempt % 2 == 1;
+        auto locked = platform::LockFolder(
+            folder, exclusive ? platform::FolderLockKind::Exclusive : platform::FolderLockKind::Shared, left(),
+            "another program is changing the profile tree");
+        if (!locked) return locked.Answer();
+        if (exclusive) {
+            if (platform::Outcome recovered = RecoverTree(folder); !recovered)
+                return platform::Outcome::Failed("a change of the profile tree cut short cannot be finished: "
+                                                 + recovered.Reason());
+            if (kind == Kind::Exclusive) return ProfileTreeLock(std::make_unique<Held>(std::move(*locked), kind));
+            continue;
+        }
+        if (ReadTreeJournalState(folder) != TreeJournalState::Committed)
+            return ProfileTreeLock(std::make_unique<Held>(std::move(*locked), kind));
+        if (attempt > 8) return platform::Outcome::Failed("the profile tree keeps a change that cannot be finished");
+    }
 }
 
 }

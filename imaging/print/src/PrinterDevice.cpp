@@ -304,6 +304,35 @@ void PrinterDevice::LoadMediaTable(const std::string* profileName)
     for (int i = 0; i < MediaTable::kCapacity; ++i) table.names[i] = caps_.mediaNames[i];
 }
 
+std::optional<std::string> PrinterDevice::ReadChosenModeAgain()
+{
+    if (HasOpenDocument() || caps_.formatVersion != 2 || profileName_.empty() || !readers_.readModeNames)
+        return std::nullopt;
+    const int shown = media_.Get();
+    const int count = std::clamp<int>(caps_.mediaCount, 0, PrinterCaps::kMaxMedia);
+    if (shown < 0 || shown >= count) return std::nullopt;
+    const std::string chosen = caps_.mediaNames[static_cast<std::size_t>(shown)];
+    const auto before = caps_.mediaNames;
+    const int countBefore = count;
+    LoadMediaTable(&profileName_);
+    const int now = std::clamp<int>(caps_.mediaCount, 0, PrinterCaps::kMaxMedia);
+    const auto found = std::find(caps_.mediaNames.begin(), caps_.mediaNames.begin() + now, chosen);
+    const bool changed
+        = now != countBefore || !std::equal(before.begin(), before.begin() + now, caps_.mediaNames.begin());
+    std::optional<std::string> gone;
+    if (found == caps_.mediaNames.begin() + now) {
+        gone = chosen;
+        media_ = MediaType(caps_.defaultMedia);
+    } else {
+        media_ = MediaType(static_cast<int>(found - caps_.mediaNames.begin()));
+    }
+    // The record of the index the name has now, whatever was read before.
+    LoadSettingsRecord();
+    CreatePrinterDC();
+    if (changed && mediaNamesListener_) mediaNamesListener_();
+    return gone;
+}
+
 void PrinterDevice::SetProfileName(const std::string& modelName)
 {
     // The open document's chain was built for the profile it has.

@@ -1,6 +1,7 @@
 // Two profile builders at once, in two processes, each storing and deleting
 // its modes 50 times in one pair of one printer: every name keeps its own
 // record throughout (the copier reading meanwhile) and at the end.
+#include "CopierReading.h"
 #include "writer/ConcurrentTree.h"
 
 #include "StoreFixture.h"
@@ -32,41 +33,6 @@ pid_t StartWriter(const std::string& id, int count)
     pid_t pid = -1;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, arguments, environ) != 0) return -1;
     return pid;
-}
-
-// The modes as the copier reads them, each with the record it reads for it;
-// empty names when the tree has none yet.
-struct Reading {
-    std::vector<std::string> names;
-    std::vector<std::string> wrong;
-};
-
-Reading ReadAsTheCopier()
-{
-    Reading reading;
-    // One reading of names and records, as the copier's chain takes them.
-    auto lock = datatree::ProfileTreeLock::Take(datatree::ProfileTreeLock::Kind::Shared, std::chrono::seconds(30));
-    if (!lock) {
-        reading.wrong.push_back("no shared lock: " + lock.Reason());
-        return reading;
-    }
-    const auto folder = FindPrinterFolder(kDriver);
-    if (!folder) return reading;
-    PrinterCaps caps;
-    if (!ReadPrinterCaps(*folder, caps)) return reading;
-    const std::string model = ProductNameAsFileName(kSource);
-    if (!ReadModeNames(caps, model)) return reading;
-    for (int i = 0; i < caps.GetMediaCount(); ++i) {
-        const std::string name = caps.mediaNames[std::size_t(i)];
-        reading.names.push_back(name);
-        std::array<std::uint8_t, datatree::kProfileRecordSize> record {};
-        const Profile::Record expected = RecordOf(name);
-        if (!ReadProfile(*folder, model, i, record))
-            reading.wrong.push_back(name + ": no record");
-        else if (!std::equal(record.begin(), record.end(), expected.begin()))
-            reading.wrong.push_back(name + ": another mode's record");
-    }
-    return reading;
 }
 
 using ConcurrentWriters = StoreFixture;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -421,4 +422,58 @@ TEST_F(ModeStore, ModeOfTheBuiltInPdfPrinter)
     EXPECT_TRUE(platform::DevModeRecord::FromBytes(std::as_bytes(std::span(record))));
 }
 
+}
+
+// A tree whose files have other letter cases than the store writes (an
+// installation's "SAMPLE.DAT", a tree copied from Windows): the builder finds
+// them as the copier does, lists the pair by its scanner's name, and extends
+// and shrinks the files that are there instead of writing others beside them.
+TEST_F(ModeStore, FilesOfAnyCaseAreFoundAndKept)
+{
+    struct Renaming {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> moves; // below data/
+    };
+    const Renaming cases[] = {
+        { "the description in capitals", { { "Scanners/Plano .dat", "Scanners/PLANO .DAT" } } },
+        { "every file in capitals",
+          { { "Scanners/Plano .dat", "Scanners/PLANO .DAT" },
+            { "profiles/Oficin/Plano .dat", "profiles/Oficin/PLANO .DAT" },
+            { "profiles/Oficin/Plano .dm", "profiles/Oficin/PLANO .DM" },
+            { "profiles/Oficin/Plano .mod", "profiles/Oficin/PLANO .MOD" },
+            { "profiles/Oficin/caps.dat", "profiles/Oficin/CAPS.DAT" } } },
+    };
+    for (const Renaming& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder_.Path() / "data");
+        ASSERT_TRUE(Store(office_, "TWAIN: Plano 600", "Plano 600", NewMode("Uno", 1)));
+        ASSERT_TRUE(Store(office_, "TWAIN: Plano 600", "Plano 600", NewMode("Dos", 2)));
+        const auto data = folder_.Path() / "data";
+        for (const auto& [from, to] : c.moves) std::filesystem::rename(data / from, data / to);
+        std::set<std::string> files;
+        for (const auto& [name, bytes] : Snapshot()) files.insert(name);
+
+        store_.printers.clear();
+        const CNodeList& printers = database_.GetPrinters();
+        ASSERT_EQ(printers.size(), 1u);
+        CNodeList scanners;
+        printers[0]->GetChildren(scanners);
+        ASSERT_EQ(scanners.size(), 1u);
+        EXPECT_EQ(scanners[0]->GetName(), "TWAIN: Plano 600");
+        CNodeList modes;
+        scanners[0]->GetChildren(modes);
+        ASSERT_EQ(modes.size(), 2u);
+
+        ASSERT_TRUE(Store(office_, "TWAIN: Plano 600", "Plano 600", NewMode("Tres", 3)));
+        auto scanner = NewPrinter(office_)->FindChild("TWAIN: Plano 600");
+        ASSERT_NE(scanner, nullptr);
+        scanner->RemoveChild(scanner->FindChild("Uno").get());
+        std::set<std::string> after;
+        for (const auto& [name, bytes] : Snapshot()) after.insert(name);
+        EXPECT_EQ(after, files) << "the same files, none beside them";
+        const std::string mod = c.moves.size() > 1 ? "profiles/Oficin/PLANO .MOD" : "profiles/Oficin/Plano .mod";
+        EXPECT_EQ(FileText(data / mod), "Dos\r\nTres\r\n");
+        const std::string dat = c.moves.size() > 1 ? "profiles/Oficin/PLANO .DAT" : "profiles/Oficin/Plano .dat";
+        EXPECT_EQ(std::filesystem::file_size(data / dat), 2u * datatree::kProfileRecordSize);
+    }
 }

@@ -1,4 +1,5 @@
 #include "PrinterList.h"
+#include "PreselectedPrinter.h"
 
 #include "PrinterDriver.h"
 #include "platform/PrinterCapabilities.h"
@@ -79,6 +80,31 @@ TEST_F(PrinterList, DefaultPrinterName)
     EXPECT_EQ(GetDefaultPrinterName(), ",,,,");
     WriteWinIni("[windows]\ndevice=Oficina color,winspool,usb://tinta/9\n");
     EXPECT_EQ(GetDefaultPrinterName(), "Oficina color");
+}
+
+// The printer page preselects what the copier takes: WIN.INI's printer while
+// it exists, else the print server's default, else the PDF printer.
+TEST_F(PrinterList, ThePreselectedPrinterIsTheOneTheCopierTakes)
+{
+    struct Case {
+        const char* winIni;
+        const char* serverDefault;
+        const char* preselected;
+    };
+    const Case cases[] = {
+        { "[windows]\ndevice=Oficina color,winspool,usb://tinta/9\n", "Copiva PDF", "Oficina color" },
+        { "[windows]\ndevice=Ida,winspool,usb://ida\n", "Oficina color", "Oficina color" },
+        { "[windows]\ndevice=Ida,winspool,usb://ida\n", "", "Copiva PDF" },
+        { "[windows]\n", "Oficina color", "Oficina color" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.winIni) + " / " + c.serverDefault);
+        WriteWinIni(c.winIni);
+        spooler_.defaultName = c.serverDefault;
+        EXPECT_EQ(GetPreselectedPrinterName(spooler_), c.preselected);
+        // The copier's own reading of WIN.INI now names it too.
+        EXPECT_EQ(GetDefaultPrinterName(), c.preselected);
+    }
 }
 
 TEST_F(PrinterList, SettingsRecordOrNothing)

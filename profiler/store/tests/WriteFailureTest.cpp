@@ -1,6 +1,9 @@
 #include "StoreFixture.h"
 
 #include "FailingFileSystem.h"
+#include "TreeWriteLock.h"
+
+#include "imaging/TreeJournal.h"
 #include "StoreError.h"
 
 namespace {
@@ -54,6 +57,18 @@ protected:
             const Said said = operation();
             if (!fileSystem.Failed()) {
                 EXPECT_EQ(said.text, "");
+                EXPECT_NE(Snapshot(), before);
+                break;
+            }
+            if (said.text.empty()) {
+                // Only the journal's removal failed, after the change was
+                // whole: it is done, and the next holder of the lock removes
+                // the journal.
+                EXPECT_TRUE(std::filesystem::exists(folder_.Path() / "data" / datatree::kTreeJournalFileName));
+                {
+                    const auto lock = LockTreeForChange();
+                }
+                EXPECT_FALSE(std::filesystem::exists(folder_.Path() / "data" / datatree::kTreeJournalFileName));
                 EXPECT_NE(Snapshot(), before);
                 break;
             }

@@ -60,6 +60,8 @@ public:
         return disk_.RemoveFolder(folder);
     }
 
+    std::error_code SyncFolder(const std::filesystem::path& folder) override { return disk_.SyncFolder(folder); }
+
 private:
     std::error_code Step(unsigned kind)
     {

@@ -9,6 +9,7 @@
 #include "platform/DevMode.h"
 #include "platform/DeviceContext.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,18 @@ public:
     int GetLogPixelsY() const;
     bool IsSupported() const { return supported_; }
 
+    // At copy time, under the tree's shared lock that the caller holds for
+    // the records too: the mode chosen by its name in the list shown, found
+    // again in the mode names read now. The media type becomes the index the
+    // name has now, with that index's settings record, so that the name and
+    // the records are of one moment. When the name is no longer there, the
+    // list read now is taken (the first mode chosen, the listener told) and
+    // the name that went away is answered; nothing to print with it.
+    std::optional<std::string> ReadChosenModeAgain();
+    // Called when the mode names were read again and differ from the ones
+    // shown; from the thread that read them.
+    void SetMediaNamesListener(std::function<void()> listener) { mediaNamesListener_ = std::move(listener); }
+
     bool SetMediaType(MediaType media);
     void GetMediaType(MediaType& media) const { media = media_; }
     void GetDefaultMediaType(MediaType& media) const;
@@ -149,4 +162,5 @@ private:
     FallbackNote settingsNote_;
     // The printer without a profile of its own, told once as information.
     std::string unprofiledNote_;
+    std::function<void()> mediaNamesListener_;
 };
