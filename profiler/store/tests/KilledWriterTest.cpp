@@ -37,23 +37,7 @@ protected:
         return found;
     }
 
-    StoreResult StoreNext(const std::string& name)
-    {
-        ProfileStore store;
-        CProfileDatabase database(store);
-        auto printer = database.FindPrinter(office_);
-        if (!printer) printer = std::make_shared<CPrinterNode>(kPrinter);
-        printer->SetDriver(kDriver);
-        auto found = std::dynamic_pointer_cast<CScannerNode>(printer->FindChild(kScanner));
-        auto scanner = found ? found : std::make_shared<CScannerNode>(kScanner);
-        scanner->SetSourceName(kSource);
-        auto mode = std::make_shared<CModeNode>(name);
-        const Profile::Record record = RecordOf(name);
-        mode->chart.GetProfile().Create(3, 9);
-        mode->chart.GetProfile().SetRecord(record.data(), record.size());
-        mode->SetDevMode(platform::DevModeRecord(kPrinter, 5, 16));
-        return database.CreateMode(printer, scanner, mode, *handle_);
-    }
+    StoreResult StoreNext(const std::string& name) { return StoreMode(name, *handle_); }
 
     // Every mode of the pair deleted, through the store, so that the next
     // round starts with room for its modes.
@@ -61,7 +45,7 @@ protected:
     {
         ProfileStore store;
         CProfileDatabase database(store);
-        auto printer = database.FindPrinter(office_);
+        auto printer = database.FindPrinter(PrinterInfo(kPrinter, kDriver, kPort));
         auto scanner = printer ? printer->FindChild(kScanner) : nullptr;
         if (!scanner) return;
         CNodeList modes;

@@ -89,6 +89,27 @@ Picture ScanAll(TwainScanner& scanner, IntPair* resolution = nullptr)
     return picture;
 }
 
+// The reason of a scan over a small area that must fail, not be cancelled;
+// empty when it did neither.
+std::string FailureOfScan(TwainScanner& scanner)
+{
+    scanner.Reset();
+    scanner.SetResolution(IntPair(75, 75));
+    // More than the test device's pipe holds: its reader waits in a write
+    // when the failed read cancels it (cancelled elsewhere, the device can
+    // hang in its reader's end, scanimage too).
+    scanner.SetScanArea(ScanRect(0, 0, 4, 4));
+    try {
+        ScanAll(scanner);
+        ADD_FAILURE() << "the scan did not fail";
+    } catch (const ScannerCancelException& cancel) {
+        ADD_FAILURE() << "taken for a cancel: " << cancel.what();
+    } catch (const ScannerException& error) {
+        return error.what();
+    }
+    return {};
+}
+
 std::string Millimetres(double inches)
 {
     char text[32];
@@ -362,20 +383,7 @@ TEST_P(TwainSaneReadFailure, TellsTheScannersWords)
 {
     COPIVA_RUN_AS_SCANNER_KIND(std::string("read-status-code \"") + GetParam().status + "\"\n");
     TwainScanner scanner(SourceNamed("frontend-tester"), nullptr);
-    scanner.Reset();
-    scanner.SetResolution(IntPair(75, 75));
-    // More than the test device's pipe holds: its reader waits in a write
-    // when the failed read cancels it (cancelled elsewhere, the device can
-    // hang in its reader's end, scanimage too).
-    scanner.SetScanArea(ScanRect(0, 0, 4, 4));
-    try {
-        ScanAll(scanner);
-        ADD_FAILURE() << "the scan did not fail";
-    } catch (const ScannerCancelException& cancel) {
-        ADD_FAILURE() << "taken for a cancel: " << cancel.what();
-    } catch (const ScannerException& error) {
-        EXPECT_EQ(std::string(error.what()), std::string("can not receive data from the scanner: ") + GetParam().words);
-    }
+    EXPECT_EQ(FailureOfScan(scanner), std::string("can not receive data from the scanner: ") + GetParam().words);
     EXPECT_TRUE(scanner.IsClosed());
 }
 
@@ -391,17 +399,7 @@ TEST_F(TwainSaneTest, AScanOfNoLineIsAFailureNotACancel)
 {
     COPIVA_RUN_AS_SCANNER_KIND("read-status-code \"SANE_STATUS_EOF\"\n");
     TwainScanner scanner(SourceNamed("frontend-tester"), nullptr);
-    scanner.Reset();
-    scanner.SetResolution(IntPair(75, 75));
-    scanner.SetScanArea(ScanRect(0, 0, 4, 4));
-    try {
-        ScanAll(scanner);
-        ADD_FAILURE() << "the scan did not fail";
-    } catch (const ScannerCancelException& cancel) {
-        ADD_FAILURE() << "taken for a cancel: " << cancel.what();
-    } catch (const ScannerException& error) {
-        EXPECT_EQ(std::string(error.what()), "el escáner terminó el escaneo sin enviar ninguna línea");
-    }
+    EXPECT_EQ(FailureOfScan(scanner), "el escáner terminó el escaneo sin enviar ninguna línea");
     EXPECT_TRUE(scanner.IsClosed());
 }
 

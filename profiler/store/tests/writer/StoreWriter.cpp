@@ -30,22 +30,8 @@ template <typename Change> bool Retrying(Change change, std::string& reason)
 
 StoreResult Store(const std::string& name)
 {
-    ProfileStore store;
-    CProfileDatabase database(store);
-    const PrinterInfo queue(kPrinter, kDriver, "usb://tinta/9");
-    auto printer = database.FindPrinter(queue);
-    if (!printer) printer = std::make_shared<CPrinterNode>(kPrinter);
-    printer->SetDriver(kDriver);
-    auto found = std::dynamic_pointer_cast<CScannerNode>(printer->FindChild(kScanner));
-    auto scanner = found ? found : std::make_shared<CScannerNode>(kScanner);
-    scanner->SetSourceName(kSource);
-    auto mode = std::make_shared<CModeNode>(name);
-    const Profile::Record record = RecordOf(name);
-    mode->chart.GetProfile().Create(3, 9);
-    mode->chart.GetProfile().SetRecord(record.data(), record.size());
-    mode->SetDevMode(platform::DevModeRecord(kPrinter, 5, 16));
     ScannerHandle handle(std::make_unique<FunctionScanner>(8, 8, IntPair(120), [](int, std::vector<Rgb>&) {}));
-    return database.CreateMode(printer, scanner, mode, handle);
+    return StoreMode(name, handle);
 }
 
 StoreResult Delete(const std::string& name)
@@ -53,7 +39,7 @@ StoreResult Delete(const std::string& name)
     ProfileStore store;
     CProfileDatabase database(store);
     try {
-        auto printer = database.FindPrinter(PrinterInfo(kPrinter, kDriver, "usb://tinta/9"));
+        auto printer = database.FindPrinter(PrinterInfo(kPrinter, kDriver, kPort));
         auto scanner = printer ? printer->FindChild(kScanner) : nullptr;
         auto mode = scanner ? scanner->FindChild(name) : nullptr;
         if (!mode) return StoreResult::Failed("the mode " + name + " is not listed");
