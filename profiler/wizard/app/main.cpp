@@ -1,7 +1,7 @@
 // velkar32: the profile builder.
 #include "TintoraApp.h"
+#include "WizardEndSignals.h"
 
-#include "platform/EndSignals.h"
 #include "platform/Folders.h"
 #include "platform/QtTranslations.h"
 #include "platform/WinHelp.h"
@@ -23,8 +23,7 @@ int main(int argc, char** argv)
         platform::SetApplicationHelpFile((platform::ProgramDirectory() / "Tintvo.hlp").string());
         ProfileStore store;
         CTintoraApp app(store, WizardServices::Installed());
-        EndSignals endSignals;
-        QObject::connect(&endSignals, &EndSignals::endRequested, [&app] { app.RequestEnd(); });
+        const WizardEndSignals endSignals(app);
         app.InitInstance();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "velkar32: %s\n", error.what());

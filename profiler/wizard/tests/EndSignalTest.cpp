@@ -5,9 +5,9 @@
 
 #include "DeleteModePage.h"
 #include "ModePages.h"
+#include "WizardEndSignals.h"
 
 #include "imaging/TreeJournal.h"
-#include "platform/EndSignals.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -40,8 +40,7 @@ protected:
     // the program's end signals; false when the sheet did not end by itself.
     bool RunSheetPressingNext(SignallingFileSystem& fileSystem, const std::function<void()>& choose = {})
     {
-        EndSignals endSignals;
-        QObject::connect(&endSignals, &EndSignals::endRequested, [this] { app_->RequestEnd(); });
+        const WizardEndSignals endSignals(*app_);
         bool guarded = false;
         QTimer::singleShot(0, [&] {
             // The page shown again by the sheet's own showing.

@@ -10,6 +10,7 @@
 #include "TwainSources.h"
 #include "StartPages.h"
 #include "TintoraApp.h"
+#include "WizardEndSignals.h"
 
 #include "imaging/ColorChain.h"
 #include "imaging/CopySettings.h"
@@ -27,14 +28,18 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -252,4 +257,55 @@ TEST_F(EndToEnd, AChartScanOfNoLineIsToldAndKeepsThePage)
               std::vector<std::string> { "Se ha producido un error al leer datos del escáner. Reinicie el "
                                          "escáner e inténtelo de nuevo." });
     EXPECT_EQ(details, std::vector<std::string> { "el escáner terminó el escaneo sin enviar ninguna línea" });
+}
+
+// SANE's test device sets SIGTERM back to its default in the reader thread
+// it starts with each scan: after a chart scan through it, SIGTERM still
+// ends the sheet through the program's end, not the process outright.
+TEST_F(EndToEnd, ASigtermAfterAChartScanThroughABackendThatResetsItEndsTheSheet)
+{
+    COPIVA_RUN_AS_SCANNER_KIND("");
+    const std::string source = TwainSourceContaining("frontend-tester");
+    ASSERT_FALSE(source.empty());
+    WizardServices services = Services();
+    services.listScanners = [source](auto) {
+        return std::vector<DetectedScanner> { { DetectedScanner::TwainKind, source, "", source, 0 } };
+    };
+    ProfileStore store;
+    CTintoraApp app(store, services);
+    const WizardEndSignals endSignals(app);
+    app.CreateSheet();
+    app.AddPages();
+    CWizardSheet* sheet = app.Sheet();
+    sheet->PressNext();
+    QListWidget* printers = app.FindPage<CPrinterPage>()->List();
+    const auto pdf = printers->findItems(QString::fromUtf8(platform::kPdfPrinterName.data()), Qt::MatchExactly);
+    ASSERT_EQ(pdf.size(), 1);
+    printers->setCurrentItem(pdf.front());
+    sheet->PressNext();
+    app.FindPage<CScannerPage>()->List()->setCurrentRow(0);
+    sheet->PressNext();
+    app.FindPage<CModePage>()->NameEdit()->setText(QStringLiteral("Normal"));
+    sheet->PressNext();
+    sheet->PressNext();
+    ASSERT_EQ(sheet->GetActivePage()->TemplateId(), CScanChartPage::kTemplate) << LastMessage();
+    ASSERT_TRUE(messages_.empty()) << LastMessage();
+    // The test device's picture is no chart page: the page says so and stays.
+    sheet->PressNext();
+    ASSERT_EQ(sheet->GetActivePage()->TemplateId(), CScanChartPage::kTemplate);
+    ASSERT_EQ(messages_.size(), 1u) << "the page was scanned";
+
+    QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+    // A bounded wait: the end must come from the signal.
+    bool guarded = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        guarded = true;
+        sheet->reject();
+    });
+    guard.start(20000);
+    app.RunSheet();
+    EXPECT_FALSE(guarded) << "the sheet did not end on SIGTERM";
+    EXPECT_TRUE(app.Data().ending);
 }
