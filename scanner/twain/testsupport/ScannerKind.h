@@ -104,10 +104,11 @@ inline std::optional<ProgramRun> RunAsScannerKind(std::string_view testConf, con
     ProgramRun run;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         run = RunProgram({ self, "--gtest_filter=" + test }, environment, std::filesystem::current_path(), kChildLimit);
-        if (run.exitCode != -1) break;
+        if (!run.endedAtLimit) break;
         std::cerr << "the child of " << test << " hung in SANE's test device and was ended (attempt " << attempt
                   << ")\n";
     }
+    if (run.signal != 0) run.output += "\nthe child was ended by signal " + std::to_string(run.signal) + "\n";
     return run;
 }
 

@@ -16,6 +16,10 @@
 struct ProgramRun {
     int exitCode = -1;
     std::string output;
+    // Ended by the time limit; a program that a signal of its own ended has
+    // exit code -1 without it, and its signal.
+    bool endedAtLimit = false;
+    int signal = 0;
 
     std::vector<std::string> Lines() const
     {
@@ -82,5 +86,7 @@ inline ProgramRun RunProgram(const std::vector<std::string>& arguments, const st
     int status = 0;
     waitpid(child, &status, 0);
     run.exitCode = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.endedAtLimit = killed;
+    if (!killed && WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     return run;
 }
