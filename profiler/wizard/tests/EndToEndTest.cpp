@@ -122,6 +122,36 @@ protected:
 
     std::string LastMessage() const { return messages_.empty() ? std::string() : messages_.back(); }
 
+    // The only scanner listed is the TWAIN source `source`.
+    static void OnlyTheSource(WizardServices& services, const std::string& source)
+    {
+        services.listScanners = [source](auto) {
+            return std::vector<DetectedScanner> { { DetectedScanner::TwainKind, source, "", source, 0 } };
+        };
+    }
+
+    // Through the pages, with the PDF printer, the only scanner and the mode
+    // "Normal", to the scan-chart page with the chart printed.
+    void GoToTheScanChartPage(CTintoraApp& app)
+    {
+        app.CreateSheet();
+        app.AddPages();
+        CWizardSheet* sheet = app.Sheet();
+        sheet->PressNext();
+        QListWidget* printers = app.FindPage<CPrinterPage>()->List();
+        const auto pdf = printers->findItems(QString::fromUtf8(platform::kPdfPrinterName.data()), Qt::MatchExactly);
+        ASSERT_EQ(pdf.size(), 1);
+        printers->setCurrentItem(pdf.front());
+        sheet->PressNext();
+        app.FindPage<CScannerPage>()->List()->setCurrentRow(0);
+        sheet->PressNext();
+        app.FindPage<CModePage>()->NameEdit()->setText(QStringLiteral("Normal"));
+        sheet->PressNext();
+        sheet->PressNext();
+        ASSERT_EQ(sheet->GetActivePage()->TemplateId(), CScanChartPage::kTemplate) << LastMessage();
+        ASSERT_TRUE(messages_.empty()) << LastMessage();
+    }
+
     TempFolder root_;
     ScopedEnvironment windowsEnv_;
     ScopedEnvironment programEnv_;
@@ -230,27 +260,11 @@ TEST_F(EndToEnd, AChartScanOfNoLineIsToldAndKeepsThePage)
         messages_.push_back(text);
         details.push_back(why);
     };
-    services.listScanners = [source](auto) {
-        return std::vector<DetectedScanner> { { DetectedScanner::TwainKind, source, "", source, 0 } };
-    };
+    OnlyTheSource(services, source);
     ProfileStore store;
     CTintoraApp app(store, services);
-    app.CreateSheet();
-    app.AddPages();
+    ASSERT_NO_FATAL_FAILURE(GoToTheScanChartPage(app));
     CWizardSheet* sheet = app.Sheet();
-    sheet->PressNext();
-    QListWidget* printers = app.FindPage<CPrinterPage>()->List();
-    const auto pdf = printers->findItems(QString::fromUtf8(platform::kPdfPrinterName.data()), Qt::MatchExactly);
-    ASSERT_EQ(pdf.size(), 1);
-    printers->setCurrentItem(pdf.front());
-    sheet->PressNext();
-    app.FindPage<CScannerPage>()->List()->setCurrentRow(0);
-    sheet->PressNext();
-    app.FindPage<CModePage>()->NameEdit()->setText(QStringLiteral("Normal"));
-    sheet->PressNext();
-    sheet->PressNext();
-    ASSERT_EQ(sheet->GetActivePage()->TemplateId(), CScanChartPage::kTemplate) << LastMessage();
-    ASSERT_TRUE(messages_.empty()) << LastMessage();
     sheet->PressNext();
     EXPECT_EQ(sheet->GetActivePage()->TemplateId(), CScanChartPage::kTemplate);
     EXPECT_EQ(messages_,
@@ -268,28 +282,12 @@ TEST_F(EndToEnd, ASigtermAfterAChartScanThroughABackendThatResetsItEndsTheSheet)
     const std::string source = TwainSourceContaining("frontend-tester");
     ASSERT_FALSE(source.empty());
     WizardServices services = Services();
-    services.listScanners = [source](auto) {
-        return std::vector<DetectedScanner> { { DetectedScanner::TwainKind, source, "", source, 0 } };
-    };
+    OnlyTheSource(services, source);
     ProfileStore store;
     CTintoraApp app(store, services);
     const WizardEndSignals endSignals(app);
-    app.CreateSheet();
-    app.AddPages();
+    ASSERT_NO_FATAL_FAILURE(GoToTheScanChartPage(app));
     CWizardSheet* sheet = app.Sheet();
-    sheet->PressNext();
-    QListWidget* printers = app.FindPage<CPrinterPage>()->List();
-    const auto pdf = printers->findItems(QString::fromUtf8(platform::kPdfPrinterName.data()), Qt::MatchExactly);
-    ASSERT_EQ(pdf.size(), 1);
-    printers->setCurrentItem(pdf.front());
-    sheet->PressNext();
-    app.FindPage<CScannerPage>()->List()->setCurrentRow(0);
-    sheet->PressNext();
-    app.FindPage<CModePage>()->NameEdit()->setText(QStringLiteral("Normal"));
-    sheet->PressNext();
-    sheet->PressNext();
-    ASSERT_EQ(sheet->GetActivePage()->TemplateId(), CScanChartPage::kTemplate) << LastMessage();
-    ASSERT_TRUE(messages_.empty()) << LastMessage();
     // The test device's picture is no chart page: the page says so and stays.
     sheet->PressNext();
     ASSERT_EQ(sheet->GetActivePage()->TemplateId(), CScanChartPage::kTemplate);
