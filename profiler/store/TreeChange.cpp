@@ -213,7 +213,7 @@ void TreeChange::Commit()
     std::vector<datatree::TreeJournalStep> listed;
     for (const Step& step : steps_) {
         datatree::TreeJournalStep entry;
-        entry.kind = static_cast<datatree::TreeJournalStep::Kind>(step.kind);
+        entry.kind = step.kind;
         entry.path = step.path.lexically_relative(data);
         if (step.kind == Step::Kind::Replace) entry.temporary = step.temporary.lexically_relative(data);
         listed.push_back(std::move(entry));
@@ -276,11 +276,8 @@ void TreeChange::Commit()
         }
         if (error) {
             Undo(i);
-            for (std::size_t j = i; j < steps_.size(); ++j)
-                if (steps_[j].kind == Step::Kind::Replace) fileSystem_.RemoveFile(steps_[j].temporary);
-            for (std::size_t j = steps_.size(); j-- > 0;)
-                if (steps_[j].kind == Step::Kind::MakeFolder) fileSystem_.RemoveFolder(steps_[j].path);
-            fileSystem_.RemoveFile(journal_);
+            // The temporaries not renamed yet, the folders made, the journal.
+            Discard(steps_.size(), true);
             Fail(step.kind == Step::Kind::Replace          ? "No se puede reemplazar"
                      : step.kind == Step::Kind::RemoveFile ? "No se puede borrar"
                                                            : "No se puede borrar la carpeta",

@@ -2,6 +2,8 @@
 
 #include "StoreFileSystem.h"
 
+#include "imaging/TreeJournal.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -51,7 +53,9 @@ public:
 
 private:
     struct Step {
-        enum class Kind { MakeFolder, Replace, RemoveFile, RemoveFolder } kind;
+        // The journal's kinds: a step is listed there as it is.
+        using Kind = datatree::TreeJournalStep::Kind;
+        Kind kind;
         std::filesystem::path path;
         std::filesystem::path temporary;
         std::vector<std::uint8_t> bytes;
