@@ -1,5 +1,7 @@
 #include "StoreFileSystem.h"
 
+#include "platform/DurableWrites.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -10,20 +12,10 @@ namespace {
 
 std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
 
-// Writes every byte, then closes; a failure of either is the answer.
+// Writes every byte and syncs, then closes; a failure of any is the answer.
 std::error_code WriteAllAndClose(int fd, std::span<const std::uint8_t> bytes)
 {
-    std::error_code result;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            result = LastError();
-            break;
-        }
-        done += static_cast<std::size_t>(written);
-    }
+    std::error_code result = platform::WriteAll(fd, std::as_bytes(bytes));
     if (!result && ::fsync(fd) != 0) result = LastError();
     if (::close(fd) != 0 && !result) result = LastError();
     return result;
@@ -77,16 +69,7 @@ std::error_code DiskFileSystem::RemoveFolder(const std::filesystem::path& folder
     return ::rmdir(folder.c_str()) == 0 ? std::error_code() : LastError();
 }
 
-std::error_code DiskFileSystem::SyncFolder(const std::filesystem::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return LastError();
-    std::error_code result;
-    // A file system that cannot sync a folder keeps its renames all the same.
-    if (::fsync(fd) != 0 && errno != EINVAL) result = LastError();
-    ::close(fd);
-    return result;
-}
+std::error_code DiskFileSystem::SyncFolder(const std::filesystem::path& folder) { return platform::SyncFolder(folder); }
 
 StoreFileSystem& ActiveStoreFileSystem() { return *ActivePointer(); }
 

@@ -1,5 +1,7 @@
 #include "imaging/TreeJournal.h"
 
+#include "platform/DurableWrites.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
@@ -44,6 +46,12 @@ bool Writable(const std::filesystem::path& path)
 Outcome Failure(std::string_view action, const std::filesystem::path& path, int error)
 {
     return Outcome::Failed(std::string(action) + " " + path.string() + ": " + std::generic_category().message(error));
+}
+
+Outcome Synced(const std::filesystem::path& folder)
+{
+    if (const std::error_code error = platform::SyncFolder(folder)) return Failure("fsync", folder, error.value());
+    return Outcome::Done();
 }
 
 bool Exists(const std::filesystem::path& path)
@@ -178,19 +186,6 @@ TreeJournalState ReadTreeJournalState(const std::filesystem::path& dataFolder)
     return ParseTreeJournal(text).committed ? TreeJournalState::Committed : TreeJournalState::Pending;
 }
 
-Outcome SyncFolder(const std::filesystem::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return Failure("open", folder, errno);
-    const int synced = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    // A file system that cannot sync a folder (EINVAL) keeps its renames
-    // all the same.
-    if (synced != 0 && error != EINVAL) return Failure("fsync", folder, error);
-    return Outcome::Done();
-}
-
 Outcome RecoverTree(const std::filesystem::path& dataFolder)
 {
     const auto journalPath = TreeJournalPath(dataFolder);
@@ -208,9 +203,9 @@ Outcome RecoverTree(const std::filesystem::path& dataFolder)
     for (const TreeJournalStep& step : journal.steps) folders.insert((dataFolder / step.path).parent_path());
     for (const auto& folder : folders)
         if (Exists(folder))
-            if (Outcome synced = SyncFolder(folder); !synced) return synced;
+            if (Outcome synced = Synced(folder); !synced) return synced;
     if (::unlink(journalPath.c_str()) != 0 && errno != ENOENT) return Failure("unlink", journalPath, errno);
-    return SyncFolder(dataFolder);
+    return Synced(dataFolder);
 }
 
 }

@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/DurableWrites.h"
 #include "platform/WindowsPath.h"
 
 #include <fcntl.h>
@@ -35,20 +36,6 @@ std::string_view Unquote(std::string_view value)
 std::string Failure(const std::filesystem::path& where, int error)
 {
     return where.string() + ": " + std::strerror(error);
-}
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t done = ::write(fd, bytes.data(), bytes.size());
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) {
-            if (done == 0) errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(done));
-    }
-    return true;
 }
 
 }
@@ -262,7 +249,8 @@ Outcome IniFile::Save(const std::filesystem::path& path) const
         if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0) { }
         if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno, path);
     }
-    if (!WriteAll(fd, Text()) || ::fsync(fd) != 0) return fail(errno, path);
+    if (const std::error_code written = WriteAll(fd, Text())) return fail(written.value(), path);
+    if (::fsync(fd) != 0) return fail(errno, path);
     if (::close(fd) != 0) {
         const int why = errno;
         ::unlink(temp.c_str());
@@ -274,10 +262,7 @@ Outcome IniFile::Save(const std::filesystem::path& path) const
         return Outcome::Failed(Failure(path, why));
     }
     // The rename itself reaches the disk with the folder.
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    (void)SyncFolder(folder);
     return Outcome::Done();
 }
 

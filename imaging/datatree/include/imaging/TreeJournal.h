@@ -59,7 +59,4 @@ TreeJournalState ReadTreeJournalState(const std::filesystem::path& dataFolder);
 // journal then stays for the next try.
 platform::Outcome RecoverTree(const std::filesystem::path& dataFolder);
 
-// fsync of a folder, so that the renames and removals in it are on the disk.
-platform::Outcome SyncFolder(const std::filesystem::path& folder);
-
 }
