@@ -335,7 +335,7 @@ void CPreviewWnd::PreviewWorker()
     } catch (const std::exception& failure) {
         if (!cancelled_ && !givenUp_) DropImagesAndShowFailure(failure.what());
     } catch (...) {
-        if (!cancelled_) DropImagesAndShowFailure("la vista previa falló sin decir por qué");
+        if (!cancelled_ && !givenUp_) DropImagesAndShowFailure("la vista previa falló sin decir por qué");
     }
     // A preview given up on that comes back after all: the pane is no longer its.
     if (givenUp_) return;
