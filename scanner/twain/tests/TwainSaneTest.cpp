@@ -117,6 +117,62 @@ std::string Millimetres(double inches)
     return std::string(text, result.ptr);
 }
 
+// The picture scanimage makes of the test device with `arguments`, its
+// lines cut to `width` pixels when the device pads them (then the header's
+// width is the pixels, the data keeps the padding).
+std::optional<Picture> Scanimage(const QStringList& arguments, const std::filesystem::path& output, int paddedWidth = 0)
+{
+    const QString scanimage = QStandardPaths::findExecutable(QStringLiteral("scanimage"));
+    // SANE's test device now and then hangs in its reader thread, in
+    // scanimage as in any program: a run that hangs is ended and made again.
+    bool finished = false;
+    for (int attempt = 0; attempt < 4 && !finished; ++attempt) {
+        QProcess process;
+        process.setStandardOutputFile(QString::fromStdString(output.string()));
+        process.start(scanimage,
+                      QStringList { QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--mode"),
+                                    QStringLiteral("Color"), QStringLiteral("--depth"), QStringLiteral("8"),
+                                    QStringLiteral("--format=pnm") }
+                          + arguments);
+        finished = process.waitForFinished(20000);
+        if (!finished) {
+            process.kill();
+            process.waitForFinished();
+            continue;
+        }
+        if (process.exitCode() != 0) {
+            ADD_FAILURE() << "scanimage: " << process.readAllStandardError().toStdString();
+            return std::nullopt;
+        }
+    }
+    if (!finished) {
+        ADD_FAILURE() << "scanimage hung in every attempt";
+        return std::nullopt;
+    }
+    if (paddedWidth == 0) return ReadPpm(output);
+    std::ifstream in(output, std::ios::binary);
+    std::string magic, comment, width, height, maximum;
+    std::getline(in, magic);
+    std::getline(in, comment);
+    in >> width >> height >> maximum;
+    in.get();
+    Picture picture { std::stoi(width), std::stoi(height), {} };
+    std::vector<char> line(static_cast<std::size_t>(paddedWidth) * 3);
+    for (int y = 0; y < picture.height && in.read(line.data(), static_cast<std::streamsize>(line.size())); ++y)
+        picture.rgb.insert(picture.rgb.end(), line.begin(), line.begin() + picture.width * 3);
+    return picture;
+}
+
+QStringList AreaArguments(const ScanRect& area)
+{
+    return { QStringLiteral("-l"), QString::fromStdString(Millimetres(area.Left())),
+             QStringLiteral("-t"), QString::fromStdString(Millimetres(area.Top())),
+             QStringLiteral("-x"), QString::fromStdString(Millimetres(area.Width())),
+             QStringLiteral("-y"), QString::fromStdString(Millimetres(area.Height())) };
+}
+
+bool HasScanimage() { return !QStandardPaths::findExecutable(QStringLiteral("scanimage")).isEmpty(); }
+
 class TwainSaneTest : public ::testing::Test {
 protected:
     TwainSaneTest()
@@ -241,8 +297,7 @@ TEST_F(TwainSaneTest, OneSourceOpenedTwiceScansInBothSessions)
 
 TEST_F(TwainSaneTest, TestBackendMatchesScanimage)
 {
-    const QString scanimage = QStandardPaths::findExecutable(QStringLiteral("scanimage"));
-    if (scanimage.isEmpty()) GTEST_SKIP() << "scanimage is not installed";
+    if (!HasScanimage()) GTEST_SKIP() << "scanimage is not installed";
     const std::string name = SourceNamed("frontend-tester");
     ASSERT_FALSE(name.empty());
     struct Case {
@@ -257,21 +312,10 @@ TEST_F(TwainSaneTest, TestBackendMatchesScanimage)
         scanner.SetScanArea(c.area);
         const Picture scanned = ScanAll(scanner);
 
-        const auto output = folder_ / "scanimage.ppm";
-        QProcess process;
-        process.setStandardOutputFile(QString::fromStdString(output.string()));
-        process.start(scanimage,
-                      { QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--mode"),
-                        QStringLiteral("Color"), QStringLiteral("--depth"), QStringLiteral("8"),
-                        QStringLiteral("--test-picture"), QStringLiteral("Color pattern"),
-                        QStringLiteral("--resolution"), QString::number(c.resolution), QStringLiteral("-l"),
-                        QString::fromStdString(Millimetres(c.area.Left())), QStringLiteral("-t"),
-                        QString::fromStdString(Millimetres(c.area.Top())), QStringLiteral("-x"),
-                        QString::fromStdString(Millimetres(c.area.Width())), QStringLiteral("-y"),
-                        QString::fromStdString(Millimetres(c.area.Height())), QStringLiteral("--format=pnm") });
-        ASSERT_TRUE(process.waitForFinished(60000));
-        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        const auto expected = ReadPpm(output);
+        const auto expected = Scanimage(QStringList { QStringLiteral("--test-picture"), QStringLiteral("Color pattern"),
+                                                      QStringLiteral("--resolution"), QString::number(c.resolution) }
+                                            + AreaArguments(c.area),
+                                        folder_ / "scanimage.ppm");
         ASSERT_TRUE(expected);
         EXPECT_EQ(scanned.width, expected->width);
         EXPECT_EQ(scanned.height, expected->height);
@@ -324,47 +368,6 @@ TEST_F(TwainSaneTest, ASourceGoneSinceTheListIsNotSelected)
         EXPECT_STREQ(error.what(), "can not select the scanner");
     }
 }
-
-// The picture scanimage makes of the test device with `arguments`, its
-// lines cut to `width` pixels when the device pads them (then the header's
-// width is the pixels, the data keeps the padding).
-std::optional<Picture> Scanimage(const QStringList& arguments, const std::filesystem::path& output, int paddedWidth = 0)
-{
-    const QString scanimage = QStandardPaths::findExecutable(QStringLiteral("scanimage"));
-    QProcess process;
-    process.setStandardOutputFile(QString::fromStdString(output.string()));
-    process.start(scanimage,
-                  QStringList { QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--mode"),
-                                QStringLiteral("Color"), QStringLiteral("--depth"), QStringLiteral("8"),
-                                QStringLiteral("--format=pnm") }
-                      + arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << "scanimage: " << process.readAllStandardError().toStdString();
-        return std::nullopt;
-    }
-    if (paddedWidth == 0) return ReadPpm(output);
-    std::ifstream in(output, std::ios::binary);
-    std::string magic, comment, width, height, maximum;
-    std::getline(in, magic);
-    std::getline(in, comment);
-    in >> width >> height >> maximum;
-    in.get();
-    Picture picture { std::stoi(width), std::stoi(height), {} };
-    std::vector<char> line(static_cast<std::size_t>(paddedWidth) * 3);
-    for (int y = 0; y < picture.height && in.read(line.data(), static_cast<std::streamsize>(line.size())); ++y)
-        picture.rgb.insert(picture.rgb.end(), line.begin(), line.begin() + picture.width * 3);
-    return picture;
-}
-
-QStringList AreaArguments(const ScanRect& area)
-{
-    return { QStringLiteral("-l"), QString::fromStdString(Millimetres(area.Left())),
-             QStringLiteral("-t"), QString::fromStdString(Millimetres(area.Top())),
-             QStringLiteral("-x"), QString::fromStdString(Millimetres(area.Width())),
-             QStringLiteral("-y"), QString::fromStdString(Millimetres(area.Height())) };
-}
-
-bool HasScanimage() { return !QStandardPaths::findExecutable(QStringLiteral("scanimage")).isEmpty(); }
 
 constexpr const char* kColourPattern = "test-picture \"Color pattern\"\n";
 
